@@ -1,0 +1,77 @@
+// The abort handler. It only records: a jump out of a handler could leave the allocator or the
+// console stream half-updated, so the main flow acts on the record at its waiting points.
+#include "app/abort_signal.h"
+
+#include "app/installer.h"
+
+#include <cerrno>
+#include <poll.h>
+
+namespace {
+Installer* volatile RunningInstaller = nullptr;
+volatile sig_atomic_t Signalled = 0;
+void (*volatile PreviousTerm)(int) = SIG_DFL;
+void (*volatile PreviousInt)(int) = SIG_DFL;
+
+void OnAbortSignal(int) {
+    Installer* installer = RunningInstaller;
+    if (!installer) return;
+    switch (installer->AbortState) {
+        case AbortNow:
+            Signalled = 1;
+            break;
+        case AbortDeferred:
+            installer->AbortState = AbortRequested;
+            break;
+        default:
+            break;
+    }
+}
+
+sigset_t AbortSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+}  // namespace
+
+void InstallAbortHandler(Installer* installer) {
+    RunningInstaller = installer;
+    PreviousTerm = signal(SIGTERM, OnAbortSignal);
+    PreviousInt = signal(SIGINT, OnAbortSignal);
+}
+
+void RestoreAbortHandler() {
+    signal(SIGTERM, PreviousTerm);
+    signal(SIGINT, PreviousInt);
+}
+
+bool AbortSignalled() { return Signalled != 0; }
+
+void ClearAbortSignal() { Signalled = 0; }
+
+bool EnterDeferredAbort(Installer& installer) {
+    sigset_t block = AbortSignals(), previous;
+    sigprocmask(SIG_BLOCK, &block, &previous);
+    bool go = !Signalled;
+    if (go) installer.AbortState = AbortDeferred;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return go;
+}
+
+bool WaitReadable(int fd) {
+    sigset_t block = AbortSignals(), previous;
+    sigprocmask(SIG_BLOCK, &block, &previous);
+    // ppoll unblocks the signals only while it waits, so a signal can never slip in between the
+    // check and the wait.
+    for (;;) {
+        if (Signalled) break;
+        pollfd pfd{fd, POLLIN, 0};
+        int n = ppoll(&pfd, 1, nullptr, &previous);
+        if (n > 0 || (n < 0 && errno != EINTR)) break;
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return !Signalled;
+}

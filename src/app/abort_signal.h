@@ -1,0 +1,24 @@
+// SIGINT and SIGTERM during a run: recorded by the handler, acted on by the main flow.
+#pragma once
+
+#include <csignal>
+
+class Installer;
+
+enum AbortStates : int { AbortNow = 0, AbortDeferred = 1, AbortRequested = 2 };
+
+// Installs the handler for SIGTERM and SIGINT for the given installer, and puts the previous
+// handlers back.
+void InstallAbortHandler(Installer* installer);
+void RestoreAbortHandler();
+
+// True once a signal arrived while the abort state was AbortNow: the run must end with status 8.
+bool AbortSignalled();
+void ClearAbortSignal();
+
+// Moves the abort state to AbortDeferred unless a signal has already asked for the abort; the
+// check and the move are one step with respect to the handler. Returns false when aborted.
+bool EnterDeferredAbort(Installer& installer);
+
+// Waits until the descriptor is readable or a signal is recorded. Returns false on the signal.
+bool WaitReadable(int fd);

@@ -1,0 +1,31 @@
+// The console form of the installer: its user-interface hooks, the run frame and the driver.
+#pragma once
+
+#include "app/installer.h"
+
+class ConsoleInstaller : public Installer {
+public:
+    using Installer::Installer;
+
+    bool UICopyFiles(const wxString& name, int index, int total) override;
+    void ShowError(const wxString& message, const wxString& caption) override;
+    int Run(const wxString& oemDir) override;
+
+private:
+    int RunPhases(const wxString& oemDir);
+    int RunUninstall();
+    bool Shows() const { return RunOptions.Level != Quiet; }
+};
+
+// Exit statuses of a run.
+enum ExitStatus : int {
+    ExitDone = 0,
+    ExitNotRoot = 1,
+    ExitKernelCheck = 2,
+    ExitDeclined = 3,
+    ExitPreInstall = 4,
+    ExitCopy = 5,
+    ExitPostInstall = 6,
+    ExitUninstall = 7,
+    ExitAborted = 8,
+};

@@ -1,0 +1,72 @@
+#include "app/run_options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+CommandLine Parse(std::vector<wxString> args) {
+    std::vector<wxChar*> argv;
+    std::vector<wxWCharBuffer> keep;
+    for (auto& a : args) keep.push_back(a.wc_str());
+    for (auto& k : keep) argv.push_back(k.data());
+    argv.push_back(nullptr);
+    return ParseCommandLine(static_cast<int>(args.size()), argv.data());
+}
+}  // namespace
+
+TEST(RunOptions, SwitchesAndValues) {
+    struct Case {
+        std::vector<wxString> args;
+        unsigned level, force, console, gui;
+        const char* oem;
+        const char* source;
+    } cases[] = {
+        {{"./setup"}, Interactive, 0, 0, 0, "", ""},
+        {{"./setup", "-s"}, Silent, 0, 0, 0, "", ""},
+        {{"./setup", "--silent"}, Silent, 0, 0, 0, "", ""},
+        {{"./setup", "-q"}, Quiet, 0, 0, 0, "", ""},
+        {{"./setup", "--quiet"}, Quiet, 0, 0, 0, "", ""},
+        {{"./setup", "-s", "-q"}, Quiet, 0, 0, 0, "", ""},
+        {{"./setup", "-q", "-s"}, Quiet, 0, 0, 0, "", ""},
+        {{"./setup", "-f", "-g", "-c"}, Interactive, 1, 1, 1, "", ""},
+        {{"./setup", "--force", "--gui", "--console", "-s"}, Silent, 1, 1, 1, "", ""},
+        {{"./setup", "-r", "/oem", "-p", "/media/cdrom/linux/setup"}, Interactive, 0, 0, 0, "/oem",
+         "/media/cdrom/linux/setup"},
+        // Errors: the parser reports them and nothing is queried.
+        {{"./setup", "-q", "-x"}, Interactive, 0, 0, 0, "", ""},
+        {{"./setup", "-q", "-r"}, Interactive, 0, 0, 0, "", ""},
+        {{"./setup", "-h"}, Interactive, 0, 0, 0, "", ""},
+        {{"./setup", "-q", "--help"}, Interactive, 0, 0, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        CommandLine cl = Parse(c.args);
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : wxString("(none)"));
+        EXPECT_EQ(cl.Options.Install, 1u);
+        EXPECT_EQ(cl.Options.Level, c.level);
+        EXPECT_EQ(cl.Options.Force, c.force);
+        EXPECT_EQ(cl.Options.Console, c.console);
+        EXPECT_EQ(cl.Options.Gui, c.gui);
+        EXPECT_EQ(cl.Options.Unused, 0u);
+        EXPECT_EQ(cl.OemDir, c.oem);
+        EXPECT_EQ(cl.SourceArg, c.source);
+    }
+}
+
+TEST(RunOptions, UninstallByProgramName) {
+    struct {
+        const char* name;
+        unsigned install;
+    } cases[] = {
+        {"./setup", 1},
+        {"./uninstall", 0},
+        {"/usr/lib/telvar/uninstall", 0},
+        {"/tmp/uninstall-test/setup", 0},
+        {"./UNINSTALL", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Parse({c.name}).Options.Install, c.install) << c.name;
+        // The mode survives a malformed command line.
+        EXPECT_EQ(Parse({c.name, "-x"}).Options.Install, c.install) << c.name;
+    }
+}

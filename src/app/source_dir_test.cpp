@@ -1,0 +1,30 @@
+#include "app/source_dir.h"
+
+#include <gtest/gtest.h>
+
+TEST(SourceDir, TakenFromTheFileArgument) {
+    struct {
+        const char* arg;
+        const char* dir;
+        const char* payload;
+    } cases[] = {
+        {"/media/cdrom/linux/setup", "/media/cdrom/linux", "/media/cdrom/linux/data.zip"},
+        {"/media/cdrom/linux/", "/media/cdrom/linux", "/media/cdrom/linux/data.zip"},
+        {"/media/cdrom/linux", "/media/cdrom", "/media/cdrom/data.zip"},
+        {"setup", "", "data.zip"},
+        {"/setup", "/", "/data.zip"},
+    };
+    for (const auto& c : cases) {
+        InitSourceDir(c.arg);
+        EXPECT_EQ(GetSourceDir(), c.dir) << c.arg;
+        EXPECT_EQ(SourcePath("data.zip"), c.payload) << c.arg;
+    }
+    InitSourceDir("/pkg/setup");
+    EXPECT_EQ(SourcePath("de", "setup.mo"), "/pkg/de/setup.mo");
+}
+
+TEST(SourceDir, DefaultsToTheExecutablesDirectory) {
+    InitSourceDir("");
+    EXPECT_FALSE(GetSourceDir().empty());
+    EXPECT_TRUE(GetSourceDir().StartsWith("/"));
+}

@@ -1,0 +1,5 @@
+// Service registration.
+// Placeholder until the real phase lands.
+#include "app/installer.h"
+
+void Installer::RegisterService() {}
