@@ -1,9 +1,26 @@
 // The payload archive: opening it and walking its central directory.
 #include "payload/payload_archive.h"
 
+PayloadFile::PayloadFile(const wxString& path) : wxFileInputStream(path) {
+    if (!IsOk()) return;
+    Length = wxFileInputStream::GetLength();
+    Seekable = wxFileInputStream::IsSeekable();
+    Position = wxFileInputStream::OnSysTell();
+}
+
+size_t PayloadFile::OnSysRead(void* buffer, size_t size) {
+    size_t count = wxFileInputStream::OnSysRead(buffer, size);
+    if (Position != wxInvalidOffset) Position += static_cast<wxFileOffset>(count);
+    return count;
+}
+
+wxFileOffset PayloadFile::OnSysSeek(wxFileOffset offset, wxSeekMode mode) {
+    wxFileOffset reached = wxFileInputStream::OnSysSeek(offset, mode);
+    Position = reached != wxInvalidOffset ? reached : wxFileInputStream::OnSysTell();
+    return reached;
+}
+
 PayloadArchive::PayloadArchive(const wxString& path) : ArchivePath(path), File(path) {
-    // The file stream stays unbuffered: the zip reader seeks, and it reads data in large blocks
-    // of its own.
     if (File.IsOk()) Zip = std::make_unique<wxZipInputStream>(File);
 }
 

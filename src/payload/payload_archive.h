@@ -9,6 +9,28 @@
 
 #include "payload/entry_name.h"
 
+// The payload file as the zip reader sees it: reads and seeks go straight to the file, without a
+// buffer. The reader asks for the file's length, kind and position at every entry; the archive
+// does not change while it is read, so those answers are kept here rather than asked of the
+// system each time.
+class PayloadFile : public wxFileInputStream {
+  public:
+    explicit PayloadFile(const wxString& path);
+
+    wxFileOffset GetLength() const override { return Length; }
+    bool IsSeekable() const override { return Seekable; }
+
+  protected:
+    size_t OnSysRead(void* buffer, size_t size) override;
+    wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override;
+    wxFileOffset OnSysTell() const override { return Position; }
+
+  private:
+    wxFileOffset Length = wxInvalidOffset;
+    wxFileOffset Position = wxInvalidOffset;
+    bool Seekable = false;
+};
+
 class PayloadArchive {
   public:
     // Opens the file read-only; a file that cannot be opened leaves the archive closed, with
@@ -34,7 +56,7 @@ class PayloadArchive {
 
   private:
     wxString ArchivePath;
-    wxFileInputStream File;
+    PayloadFile File;
     std::unique_ptr<wxZipInputStream> Zip;
     int Seen = 0;
 };
