@@ -103,6 +103,8 @@ class Tree:
             os.mkdir(target, mode)
             os.chmod(target, mode)
 
+    mkdir = makedirs
+
     def write(self, path: str, data, mode: int = 0o644) -> None:
         if isinstance(data, str):
             data = data.encode("utf-8")
