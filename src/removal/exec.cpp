@@ -6,16 +6,9 @@
 
 #include "app/os.h"
 #include "branding/setup_log.h"
+#include "deploy/log_message.h"
 
 namespace {
-
-// The entry is formatted here, type-safely, and handed over as a format without arguments, so
-// that a '%' in a command line cannot be taken for a conversion.
-void LogEntry(FILE* log, const wxString& message) {
-    wxString format = message;
-    format.Replace(wxT("%"), wxT("%%"));
-    WriteLogEntry(log, format.wc_str());
-}
 
 void LogCapturedLines(FILE* log, const wxArrayString& lines) {
     for (const wxString& line : lines) WriteLogRawLine(log, line);
@@ -26,12 +19,12 @@ void LogCapturedLines(FILE* log, const wxArrayString& lines) {
 int Exec(const wxString& commandLine, FILE* log) {
     wxArrayString output;
     wxArrayString errors;
-    if (log) LogEntry(log, wxString::Format(wxT("Exec(%s)"), commandLine));
+    if (log) LogMessage(log, wxString::Format(wxT("Exec(%s)"), commandLine));
 
     int result = RunCommand(commandLine, output, errors);
 
     if (log) {
-        LogEntry(log, wxString::Format(wxT("Exec(%s) returned %d:"), commandLine, result));
+        LogMessage(log, wxString::Format(wxT("Exec(%s) returned %d:"), commandLine, result));
         // The two streams are kept apart: all output lines first, then all error lines.
         LogCapturedLines(log, output);
         LogCapturedLines(log, errors);
