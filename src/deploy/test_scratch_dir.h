@@ -12,9 +12,9 @@
 
 class ScratchDir {
   public:
-    ScratchDir() {
-        char pattern[] = "/tmp/deploy_test.XXXXXX";
-        if (mkdtemp(pattern)) path_ = pattern;
+    explicit ScratchDir(const std::string& base = "/tmp") {
+        std::string pattern = base + "/deploy_test.XXXXXX";
+        if (mkdtemp(&pattern[0])) path_ = pattern;
     }
     ~ScratchDir() {
         if (!path_.empty()) wxFileName::Rmdir(wxString(path_), wxPATH_RMDIR_RECURSIVE);
@@ -39,6 +39,12 @@ class ScratchDir {
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string LinkTarget(const std::string& path) {
+    char target[4096];
+    ssize_t length = readlink(path.c_str(), target, sizeof target);
+    return length < 0 ? std::string() : std::string(target, length);
 }
 
 inline mode_t ModeOf(const std::string& path) {
