@@ -24,20 +24,6 @@ bool IsDirectoryOrLinkToOne(const wxString& path) {
     return stat(path.fn_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The entries of dir that match pattern, in listing order: files, other non-directories and
-// links that do not lead to a directory. Links are listed without being followed.
-wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern) {
-    wxArrayString names;
-    wxDir listing(dir);
-    if (!listing.IsOpened()) return names;
-    wxString name;
-    for (bool more = listing.GetFirst(&name, pattern, wxDIR_FILES | wxDIR_NO_FOLLOW); more;
-         more = listing.GetNext(&name)) {
-        if (!IsDirectoryOrLinkToOne(dir + wxT("/") + name)) names.Add(name);
-    }
-    return names;
-}
-
 // A rename moves a link itself; where a rename is impossible the link is made anew beside the
 // backup and the original removed, since a copy would follow it.
 void MoveLink(const wxString& source, const wxString& destination) {
@@ -64,6 +50,20 @@ void MoveEntry(const wxString& source, const wxString& destination) {
 
 }  // namespace
 
+wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern) {
+    wxArrayString names;
+    if (!wxDirExists(dir)) return names;
+    wxDir listing(dir);
+    if (!listing.IsOpened()) return names;
+    // Listed without following links, so that a link to a directory can be told apart by stat.
+    wxString name;
+    for (bool more = listing.GetFirst(&name, pattern, wxDIR_FILES | wxDIR_NO_FOLLOW); more;
+         more = listing.GetNext(&name)) {
+        if (!IsDirectoryOrLinkToOne(dir + wxT("/") + name)) names.Add(name);
+    }
+    return names;
+}
+
 void CopyIfExists(const wxString& source, const wxString& destination) {
     if (access(source.fn_str(), F_OK) != 0) return;
     // A link left at the destination is replaced like any other entry, never written through.
@@ -72,7 +72,6 @@ void CopyIfExists(const wxString& source, const wxString& destination) {
 }
 
 void BackupFiles(const wxString& dir, const wxString& backupDir, const wxString& pattern) {
-    if (!wxDirExists(dir)) return;
     wxArrayString names = MatchingEntries(dir, pattern);
     if (names.empty()) return;
 
@@ -80,4 +79,8 @@ void BackupFiles(const wxString& dir, const wxString& backupDir, const wxString&
     for (const wxString& name : names) {
         MoveEntry(dir + wxT("/") + name, backupDir + wxT("/") + name);
     }
+}
+
+bool MakeSymlink(const wxString& link, const wxString& target) {
+    return symlink(target.fn_str(), link.fn_str()) == 0;
 }
