@@ -32,6 +32,12 @@ TEST(InsertInittabEntry, GoesBeforeTheFirstEndCommentOrAtTheEnd) {
          "id:2:initdefault:\nl6:6:wait:/etc/init.d/rc 6\n" + std::string(Entry) + "\n"},
         {"unended end comment", "a\r\n# End of /etc/inittab",
          "a\r\n" + std::string(Entry) + "\n# End of /etc/inittab"},
+        {"latin-1 bytes kept",
+         "# Gr\xfc\xdf"
+         "e\n# End of /etc/inittab\n",
+         "# Gr\xfc\xdf"
+         "e\n" +
+             std::string(Entry) + "\n# End of /etc/inittab\n"},
         {"mixed endings kept", "a\r\nb\n\nc\r\n", "a\r\nb\n\nc\r\n" + std::string(Entry) + "\n"},
     };
     for (const auto& c : cases) {
@@ -41,6 +47,17 @@ TEST(InsertInittabEntry, GoesBeforeTheFirstEndCommentOrAtTheEnd) {
         EXPECT_EQ(ReadFile(path), c.after) << c.name;
         EXPECT_EQ(ModeOf(path), 0600u) << c.name;
     }
+}
+
+TEST(InsertInittabEntry, LinkedInittabIsEditedWhereItLies) {
+    ScratchDir dir;
+    std::string real = dir.Write("inittab.real", "id:2:initdefault:\n", 0640);
+    std::string link = dir / "inittab";
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(InsertInittabEntry(wxString(link), wxString(Entry)));
+    EXPECT_EQ(LinkTarget(link), real);
+    EXPECT_EQ(ReadFile(real), "id:2:initdefault:\n" + std::string(Entry) + "\n");
+    EXPECT_EQ(ModeOf(real), 0640u);
 }
 
 TEST(InsertInittabEntry, MissingFileIsNotCreated) {

@@ -1,7 +1,6 @@
 // The post-installation phase: the uninstaller, catalogs and OEM file, the service control
 // script, the CAPI headers, libraries and tool links with the system's own files moved into the
 // backup tree, the udev rules, and the driver build with registration and start.
-#include <unistd.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>

@@ -58,13 +58,3 @@ bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
     SyncDirectory(target);
     return true;
 }
-
-bool WriteTextFileAtomically(const wxTextFile& file) {
-    wxString text;
-    for (size_t i = 0; i < file.GetLineCount(); ++i) {
-        text += file.GetLine(i);
-        text += wxTextFile::GetEOL(file.GetLineType(i));
-    }
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return ReplaceFileAtomically(file.GetName(), std::string(utf8.data(), utf8.length()));
-}

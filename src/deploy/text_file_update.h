@@ -3,7 +3,6 @@
 #pragma once
 
 #include <wx/string.h>
-#include <wx/textfile.h>
 
 #include <string>
 
@@ -11,7 +10,3 @@
 // path. The new file gets the mode, owner and group of the file it replaces (0644 when there is
 // none). On failure path is untouched, the temporary file is gone and the result is false.
 bool ReplaceFileAtomically(const wxString& path, const std::string& contents);
-
-// Writes the lines of an open text file back to its own path through ReplaceFileAtomically:
-// each line followed by its own line ending (a line without one stays without), as UTF-8.
-bool WriteTextFileAtomically(const wxTextFile& file);

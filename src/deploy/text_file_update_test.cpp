@@ -58,29 +58,4 @@ TEST(ReplaceFileAtomically, MissingDirectoryFailsWithoutTrace) {
     EXPECT_FALSE(ExistsEntry(dir / "missing"));
 }
 
-TEST(WriteTextFileAtomically, EveryLineKeepsItsOwnEnding) {
-    ScratchDir dir;
-    std::string path = dir.Write("mixed", "unix\ndos\r\nmac\rlast", 0600);
-    wxTextFile file{wxString(path)};
-    ASSERT_TRUE(file.Open());
-    file.InsertLine(wxT("inserted"), 1);
-    ASSERT_TRUE(WriteTextFileAtomically(file));
-    EXPECT_EQ(ReadFile(path), "unix\ninserted\ndos\r\nmac\rlast");
-    EXPECT_EQ(ModeOf(path), 0600u);
-}
-
-TEST(WriteTextFileAtomically, WritesUtf8) {
-    ScratchDir dir;
-    std::string path = dir.Write("utf8",
-                                 "Gr\xc3\xbc\xc3\x9f"
-                                 "e\n");
-    wxTextFile file{wxString(path)};
-    ASSERT_TRUE(file.Open());
-    file.AddLine(wxString::FromUTF8("\xc3\xa4"));
-    ASSERT_TRUE(WriteTextFileAtomically(file));
-    EXPECT_EQ(ReadFile(path),
-              "Gr\xc3\xbc\xc3\x9f"
-              "e\n\xc3\xa4\n");
-}
-
 }  // namespace
