@@ -1,9 +1,9 @@
 // Built-in OEM values and the product title from the OEM information file.
 #include "branding/oem_info.h"
 
-#include "version.h"
-
 #include <wx/fileconf.h>
+
+#include "version.h"
 
 const wxChar OemDefaultTitle[] = wxT("Telvar ISDN");
 const wxChar OemMail[] = wxT("isdn-support@haldor.example");

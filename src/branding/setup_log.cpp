@@ -1,15 +1,15 @@
 // The setup log: its place in the home directory, its opening, and the line writers.
 #include "branding/setup_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <cstdarg>
 #include <cwchar>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const wxChar LogFileName[] = wxT("setup.log");
@@ -57,8 +57,8 @@ wxString WidenStringConversions(const wchar_t* format) {
 // followed and only a regular file is accepted: the installer runs as root, and the log lives in
 // a directory that its user controls. A FIFO there would otherwise stall the run at its start.
 FILE* OpenForAppend(const wxString& path) {
-    int fd = open(path.fn_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                  LogFileMode);
+    int fd = open(path.fn_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, LogFileMode);
     if (fd < 0) return nullptr;
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(fd, F_SETFL, O_APPEND) != 0) {
@@ -75,7 +75,9 @@ wxString FormatLogMessage(const wxChar* format, va_list args) {
 }
 }  // namespace
 
-wxString SetupLogPath() { return wxFileName(wxGetHomeDir(), LogFileName).GetFullPath(); }
+wxString SetupLogPath() {
+    return wxFileName(wxGetHomeDir(), LogFileName).GetFullPath();
+}
 
 FILE* OpenSetupLog(const wxString& path, time_t startTime) {
     FILE* log = OpenForAppend(path);
