@@ -43,13 +43,17 @@ def test_run_without_rights_that_passes_the_checks_leaves_its_start_line(sandbox
     assert re.fullmatch(start_line(POSIX_TIME), sandbox.read_text("/home/nobody/setup.log"))
 
 
+# A root run in the silent level goes through the phases, which write entries and the output
+# of the commands they run.
 def test_entries_in_the_posix_locale(sandbox):
     pkg = sandbox.package()
-    sandbox.fake("uname", args=["-r"], exit=1)
-    run_as_nobody(sandbox, pkg, env={"LANG": "POSIX"})
-    log = sandbox.read_text("/home/nobody/setup.log")
-    assert re.fullmatch(start_line(POSIX_TIME) +
-                        POSIX_TIME + r": Could not determine the Linux kernel version\n", log), log
+    sandbox.run([pkg + "/setup", "-s", "-f"], user="root", env={"LANG": "POSIX"})
+    lines = sandbox.read_text("/root/setup.log").splitlines(keepends=True)
+    assert re.fullmatch(start_line(POSIX_TIME), lines[0]), lines
+    entries = [line for line in lines[1:] if not line.startswith("   ")]
+    assert entries, lines
+    for line in entries:
+        assert re.fullmatch(POSIX_TIME + r": \S.*\n", line), line
 
 
 def test_without_home_the_account_named_by_user_is_used(sandbox):
