@@ -105,11 +105,13 @@ def test_missing_command_is_gone_with_its_real_copies(sandbox, name):
     assert os.path.exists("/usr/bin/uname")
 
 
-def test_fake_signals_its_parent(sandbox):
-    sandbox.fake("make", signal_parent=signal.SIGINT, stdout="building\n")
-    result = sh(sandbox, "echo before; make; echo after")
-    assert result.status == -signal.SIGINT
-    assert result.stdout == "before\nbuilding\n"
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM])
+def test_fake_signals_its_parent(sandbox, sig):
+    sandbox.fake("make", signal_parent=sig, stdout="building\n", exit=2)
+    name = sig.name[3:]
+    # The trap runs once make has returned, before the next command.
+    result = sh(sandbox, "trap 'echo got-%s; exit 9' %s; make; echo rc=$?" % (name, name))
+    assert (result.status, result.stdout) == (9, "building\ngot-%s\n" % name)
 
 
 @pytest.mark.parametrize("script, sent, status", [

@@ -198,6 +198,8 @@ class Sandbox(Tree):
         can be caught waiting at a question."""
         if user not in USERS:
             raise ValueError("user must be one of %s" % ", ".join(USERS))
+        if self.holder.poll() is not None:
+            raise SandboxError("the sandbox is gone (its holder process ended)")
         self._fold_preparations()
         self.last_user = user
         mountpoints = self._make_mountpoints(tmpfs or {})
