@@ -182,3 +182,32 @@ def test_sandboxes_are_independent(sandbox, tmp_path):
         sh(other, "echo other >/etc/only-other")
         assert other.exists("/etc/only-other")
         assert not sandbox.exists("/etc/only-other")
+
+
+WRITER = """
+import signal
+got = []
+signal.signal(signal.SIGTERM, lambda number, frame: got.append(number))
+print("copying", flush=True)
+with open("/fifo", "wb") as target:
+    target.write(b"x" * 200000)
+print("copied after", got, flush=True)
+"""
+
+
+def test_signal_while_a_fifo_is_written_then_drained(sandbox):
+    sandbox.mkfifo("/fifo")
+    result = sandbox.run(["/usr/bin/python3", "-c", WRITER], signal_on=("copying", signal.SIGTERM),
+                         drain_fifo="/fifo", timeout=30)
+    assert (result.status, result.stdout) == (0, "copying\ncopied after [15]\n")
+
+
+def test_upper_layer_of_a_known_size(tmp_path):
+    with Sandbox(str(tmp_path / "sized"), upper_size="8m") as sb:
+        free = sb.free_space("/usr/lib")
+        assert 6 << 20 < free <= 8 << 20
+        result = sh(sb, "df -B1 --output=avail /usr/lib | tail -n 1; echo x >/usr/lib/new")
+        assert int(result.stdout) == free
+        assert sb.changed() == ["/usr/lib/new"]
+        too_big = sh(sb, "head -c 9000000 /dev/zero >/opt/big")
+        assert "No space left" in too_big.stderr
