@@ -1,17 +1,44 @@
 """The sandbox harness's own tests: isolation from the host, inspection, fakes, users, signals."""
 
+import io
 import os
+import re
 import signal
+import zipfile
 
 import pytest
 
-from sandbox import Sandbox, SandboxError
+from sandbox import SandboxError
 
 HOST_PRODUCT_PATHS = ("/usr/lib/telvar", "/dev/capi20", "/etc/udev/rules.d/10-telvar.rules")
+# Host directories an installation writes into; their product-like entries must stay as they are.
+HOST_WATCHED_DIRS = ("/usr/lib", "/usr/lib32", "/usr/lib64", "/usr/include", "/usr/bin", "/usr/local/bin",
+                     "/etc/init.d", "/etc/systemd/system", "/etc/udev/rules.d", "/etc")
+PRODUCT_NAME = re.compile(r"capi|telvar|telsvc", re.IGNORECASE)
 
 
 def sh(sb, script, **kwargs):
     return sb.run(["/bin/sh", "-c", script], **kwargs)
+
+
+def host_watch():
+    """The state of the host entries an installation could touch."""
+    state = {p: host_state(p) for p in ("/root/setup.log", "/etc/inittab", "/lib/modules")}
+    for directory in HOST_WATCHED_DIRS:
+        names = os.listdir(directory) if os.path.isdir(directory) else []
+        state.update({directory + "/" + n: host_state(directory + "/" + n)
+                      for n in names if PRODUCT_NAME.search(n)})
+    return state
+
+
+def payload():
+    """A small data.zip: files for the product directory and the build directory."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        archive.writestr("1/1/0/readme.txt", "driver notes\n")
+        archive.writestr("4/1/2/capi.c", "/* driver source */\n")
+        archive.writestr("1/2/0/capitool", "#!/bin/sh\n")
+    return buffer.getvalue()
 
 
 def host_state(path):
@@ -24,8 +51,8 @@ def host_state(path):
 
 def test_installer_and_writes_inside_never_reach_the_host(sandbox):
     assert not any(os.path.lexists(p) for p in HOST_PRODUCT_PATHS), "host already has the product"
-    root_log = host_state("/root/setup.log")
-    pkg = sandbox.package()
+    before = host_watch()
+    pkg = sandbox.package(data_zip=payload(), oeminfo="[OEM]\nAppTitle=Leak Test ISDN\n")
 
     install = sandbox.run([pkg + "/setup", "-s", "-f", "-c"])
     writes = sh(sandbox, "mkdir -p /usr/lib/telvar /etc/udev/rules.d && echo x >/usr/lib/telvar/f"
@@ -37,7 +64,7 @@ def test_installer_and_writes_inside_never_reach_the_host(sandbox):
     assert sandbox.is_file("/usr/lib/telvar/f") and sandbox.exists("/dev/capi20")
     assert "Installer started" in sandbox.log()
     assert not any(os.path.lexists(p) for p in HOST_PRODUCT_PATHS)
-    assert host_state("/root/setup.log") == root_log
+    assert host_watch() == before
 
 
 def test_inspection_shows_what_the_run_left(sandbox):
@@ -177,11 +204,11 @@ def test_package_and_locales(sandbox):
     assert sandbox.changed() == []
 
 
-def test_sandboxes_are_independent(sandbox, tmp_path):
-    with Sandbox(str(tmp_path / "other")) as other:
-        sh(other, "echo other >/etc/only-other")
-        assert other.exists("/etc/only-other")
-        assert not sandbox.exists("/etc/only-other")
+def test_sandboxes_are_independent(sandbox, make_sandbox):
+    other = make_sandbox()
+    sh(other, "echo other >/etc/only-other")
+    assert other.exists("/etc/only-other")
+    assert not sandbox.exists("/etc/only-other")
 
 
 WRITER = """
@@ -202,12 +229,12 @@ def test_signal_while_a_fifo_is_written_then_drained(sandbox):
     assert (result.status, result.stdout) == (0, "copying\ncopied after [15]\n")
 
 
-def test_upper_layer_of_a_known_size(tmp_path):
-    with Sandbox(str(tmp_path / "sized"), upper_size="8m") as sb:
-        free = sb.free_space("/usr/lib")
-        assert 6 << 20 < free <= 8 << 20
-        result = sh(sb, "df -B1 --output=avail /usr/lib | tail -n 1; echo x >/usr/lib/new")
-        assert int(result.stdout) == free
-        assert sb.changed() == ["/usr/lib/new"]
-        too_big = sh(sb, "head -c 9000000 /dev/zero >/opt/big")
-        assert "No space left" in too_big.stderr
+def test_upper_layer_of_a_known_size(make_sandbox):
+    sb = make_sandbox(upper_size="8m")
+    free = sb.free_space("/usr/lib")
+    assert 6 << 20 < free <= 8 << 20
+    result = sh(sb, "df -B1 --output=avail /usr/lib | tail -n 1; echo x >/usr/lib/new")
+    assert int(result.stdout) == free
+    assert sb.changed() == ["/usr/lib/new"]
+    too_big = sh(sb, "head -c 9000000 /dev/zero >/opt/big")
+    assert "No space left" in too_big.stderr

@@ -81,16 +81,15 @@ def test_not_root_ends_with_status_1(sandbox, pkg, name, args, shown):
     assert nothing_but_the_log_changed(sandbox)
 
 
-@pytest.mark.parametrize("stdin, question, sig", [
-    (b"", ASK_CONSOLE, signal.SIGINT),
-    (b"\n", ASK_CONFIRM, signal.SIGTERM),
+@pytest.mark.parametrize("stdin, before, question, sig", [
+    (b"", "", ASK_CONSOLE, signal.SIGINT),
+    (b"\n", ASK_CONSOLE, ASK_CONFIRM, signal.SIGTERM),
 ])
-def test_signal_at_a_question_aborts_with_status_8(sandbox, pkg, stdin, question, sig):
+def test_signal_at_a_question_aborts_with_status_8(sandbox, pkg, stdin, before, question, sig):
     result = sandbox.run([pkg + "/setup"], stdin=stdin, signal_on=(question, sig), timeout=30)
 
     assert result.signal_sent and result.status == 8
-    assert without_space_line(after_banner(result.stdout)).endswith(question + "\n\n" + ABORTED)
-    assert result.stdout.count(question) == 1
+    assert without_space_line(after_banner(result.stdout)) == before + question + "\n\n" + ABORTED
     assert nothing_but_the_log_changed(sandbox)
     assert {c.prog for c in sandbox.journal()} <= {"uname"}
 
