@@ -153,11 +153,11 @@ def test_signal_once_the_text_appeared(sandbox, script, sent, status):
 
 
 def test_users_env_stdin_and_cwd(sandbox):
-    script = "id -u; id -g; id -G; echo $HOME $LANG ${LC_ALL-unset} ${USER}; pwd; cat; touch $HOME/x"
+    script = "umask; id -u; id -g; id -G; echo $HOME $LANG ${LC_ALL-unset} ${USER}; pwd; cat; touch $HOME/x"
     cases = [
-        ("root", {}, b"in\n", "0\n0\n0\n/root C.UTF-8 unset root\n/\nin\n"),
+        ("root", {}, b"in\n", "0022\n0\n0\n0\n/root C.UTF-8 unset root\n/\nin\n"),
         ("nobody", {"LANG": None, "LC_ALL": "C"}, None,
-         "65534\n65534\n65534\n/home/nobody unset C nobody\n/\n"),
+         "0022\n65534\n65534\n65534\n/home/nobody unset C nobody\n/\n"),
     ]
     for user, env, stdin, expected in cases:
         result = sh(sandbox, script.replace("$LANG", "${LANG-unset}"), user=user, env=env, stdin=stdin)

@@ -37,6 +37,8 @@ LOADER = "/lib64/ld-linux-x86-64.so.2"
 PATH = fakes.FAKE_BIN + ":/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 SEARCH_DIRS = PATH.split(":")[1:]
 USERS = {"root": (0, "/root"), "nobody": (65534, "/home/nobody")}
+# Every run starts with this umask, whatever the test process has, so that modes are predictable.
+RUN_UMASK = 0o022
 # Harness territory, never reported by changed(): fakes and journal, and the fresh mounts.
 HARNESS_PREFIXES = ("/sandbox", "/dev", "/proc", "/tmp")
 
@@ -85,9 +87,13 @@ class Sandbox(Tree):
         self.last_user = "root"
         self._start_holder()
         super().__init__("/proc/%d/root" % self.holder.pid)
-        if upper_size:
-            self.upper = self.host("/sandbox/upper")
-        self._populate()
+        try:
+            if upper_size:
+                self.upper = self.host("/sandbox/upper")
+            self._populate()
+        except BaseException:
+            self.close()
+            raise
         self.differ = overlay_diff.Differ(self.upper, self.host("/sandbox/lower"))
         self._after_last_run = overlay_diff.snapshot(self.upper)
         self._baseline = dict(self._after_last_run)
@@ -255,7 +261,8 @@ class Sandbox(Tree):
     def _execute(self, command, stdin, signal_on, timeout, drain) -> Result:
         proc = subprocess.Popen(command, stdin=subprocess.DEVNULL if stdin is None and not signal_on
                                 else subprocess.PIPE,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+                                umask=RUN_UMASK)
         try:
             return _communicate(proc, stdin or b"", signal_on, time.monotonic() + timeout, drain)
         finally:
