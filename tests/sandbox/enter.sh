@@ -10,6 +10,7 @@
 # /sandbox/upper.
 # Prints "ready" from inside the chroot; the namespace ends once standard input is closed.
 set -eu
+umask 022
 top=$1
 locales=$2
 upper_size=${3:-}

@@ -17,6 +17,7 @@ import os
 import selectors
 import shutil
 import signal
+import stat
 import subprocess
 import threading
 import time
@@ -117,11 +118,16 @@ class Sandbox(Tree):
     def _prepare_upper(self) -> None:
         """Entries placed in the upper layer before it is mounted: an empty /root (an opaque
         directory hides the host's), and /lib64 as a directory with the loader."""
+        # The upper layer's own directory gives the sandbox's "/" its mode; the test process's
+        # umask must not narrow it, nor the two directories below.
+        os.chmod(self.upper, stat.S_IMODE(os.stat("/").st_mode))
         root_home = os.path.join(self.upper, "root")
-        os.makedirs(root_home, mode=0o700, exist_ok=True)
+        os.makedirs(root_home, exist_ok=True)
+        os.chmod(root_home, 0o700)
         os.setxattr(root_home, overlay_diff.OPAQUE, b"y")
         lib64 = os.path.join(self.upper, "lib64")
-        os.makedirs(lib64, mode=0o755, exist_ok=True)
+        os.makedirs(lib64, exist_ok=True)
+        os.chmod(lib64, 0o755)
         shutil.copy2(os.path.realpath(LOADER), os.path.join(lib64, os.path.basename(LOADER)))
 
     def _populate(self) -> None:
