@@ -91,10 +91,13 @@ def test_inspection_shows_what_the_run_left(sandbox):
 
 def test_changes_undone_by_a_later_run_are_not_reported(sandbox):
     sh(sandbox, "mkdir -p /usr/lib/telvar && cp /etc/hostname /usr/lib/telvar/"
-                " && mv /etc/hostname /etc/hostname.bak && chmod 700 /usr/include")
-    assert {"/usr/lib/telvar", "/etc/hostname", "/etc/hostname.bak", "/usr/include"} <= set(sandbox.changed())
+                " && mv /etc/hostname /etc/hostname.bak && chmod 700 /usr/include"
+                " && mv /etc/apt /etc/apt.bak")
+    assert sandbox.changed() == ["/etc/apt", "/etc/apt.bak", "/etc/hostname", "/etc/hostname.bak",
+                                 "/usr/include", "/usr/lib/telvar", "/usr/lib/telvar/hostname"]
 
-    sh(sandbox, "rm -r /usr/lib/telvar && mv /etc/hostname.bak /etc/hostname && chmod 755 /usr/include")
+    sh(sandbox, "rm -r /usr/lib/telvar && mv /etc/hostname.bak /etc/hostname && chmod 755 /usr/include"
+                " && mv /etc/apt.bak /etc/apt")
     assert sandbox.changed() == []
 
 
