@@ -94,7 +94,8 @@ add_custom_command(OUTPUT ${SAMPLE_PACKAGE_DIR}/setup
 
 add_custom_command(OUTPUT ${SAMPLE_PACKAGE_DIR}/oeminfo.dat
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SAMPLE_PACKAGE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy ${SAMPLE_SOURCE_DIR}/oeminfo.dat ${SAMPLE_PACKAGE_DIR}/oeminfo.dat
+  COMMAND ${CMAKE_COMMAND} -E copy ${SAMPLE_SOURCE_DIR}/oeminfo.dat
+    ${SAMPLE_PACKAGE_DIR}/oeminfo.dat
   DEPENDS ${SAMPLE_SOURCE_DIR}/oeminfo.dat
   VERBATIM)
 

@@ -164,7 +164,8 @@ def test_sample_package_directory_is_complete():
     assert os.access(PACKAGE / "setup", os.X_OK)
     assert (PACKAGE / "setup").read_bytes() == (BUILD / "setup").read_bytes()
     for lang in ("de", "en"):
-        assert (PACKAGE / lang / "setup.mo").read_bytes() == (BUILD / lang / "setup.mo").read_bytes()
+        catalog = f"{lang}/setup.mo"
+        assert (PACKAGE / catalog).read_bytes() == (BUILD / catalog).read_bytes()
     oem = (PACKAGE / "oeminfo.dat").read_text()
     assert "[OEM]" in oem and "AppTitle=Telvar ISDN Sample" in oem
 
@@ -218,7 +219,8 @@ def test_sample_64_bit_library_serves_a_program(tmp_path, sample):
                     " return 1;\n"
                     "  printf(\"%s %u.%u %u\\n\", m, v.capi_major, v.capi_minor,"
                     " capi20_interface());\n"
-                    "  return capi20_get_version(9, &v) == CAPI20_ERR_ILLEGAL_CONTROLLER ? 0 : 1; }\n")
+                    "  return capi20_get_version(9, &v) == CAPI20_ERR_ILLEGAL_CONTROLLER"
+                    " ? 0 : 1; }\n")
     subprocess.run(["gcc", "-I", header.parent, program, "-L", libdir, "-lcapi20",
                     "-o", tmp_path / "probe"], check=True)
     run = subprocess.run([tmp_path / "probe"], env={"LD_LIBRARY_PATH": str(libdir)},
@@ -235,7 +237,8 @@ def test_sample_driver_core_passes_the_frame_check_its_module_runs(tmp_path):
     program = write(tmp_path / "check.c",
                     '#include "linux.h"\n'
                     "int main(void) { return (telmodbase_fcs16(TELMODBASE_FCS_INIT,"
-                    ' (const unsigned char *)"123456789", 9) ^ 0xffffu) != TELMODBASE_FCS_CHECK; }\n')
+                    ' (const unsigned char *)"123456789", 9) ^ 0xffffu)'
+                    " != TELMODBASE_FCS_CHECK; }\n")
     subprocess.run(["gcc", "-D_DRV_LINUX_", "-I", driver, program, driver / "telmodbase.c",
                     "-o", tmp_path / "check"], check=True)
     assert subprocess.run([tmp_path / "check"]).returncode == 0
