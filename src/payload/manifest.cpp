@@ -10,6 +10,8 @@
 
 #include <map>
 
+#include "payload/entry_name.h"
+
 namespace {
 
 // The installer knows five target directories (0 working directory, 1 product directory, 2 "de",
@@ -110,7 +112,7 @@ bool CheckName(const wxString& name, wxString& error) {
     else if (name.Contains("/"))
         error = wxString::Format(
             "name '%s' contains '/'; an entry always lands directly in its target directory", name);
-    else if (name == "." || name == "..")
+    else if (!IsPlainFileName(name))
         error = wxString::Format("name '%s' is not a file name", name);
     else {
         for (wxUniChar c : name) {

@@ -2,10 +2,10 @@
 #include "payload/payload_listing.h"
 
 #include <wx/log.h>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
 
 #include <memory>
+
+#include "payload/payload_archive.h"
 
 namespace {
 
@@ -66,12 +66,24 @@ wxString FormatTable(const std::vector<Row>& rows) {
     return text;
 }
 
+bool HasTargetDirectory(const ListedEntry& entry) {
+    return entry.InFormat && entry.Parsed.Directory >= 0 &&
+           static_cast<size_t>(entry.Parsed.Directory) < TargetDirectoryCount;
+}
+
+wxString TargetText(const ListedEntry& entry) {
+    if (!entry.InFormat) return "(no target: not in the installer's format)";
+    if (!HasTargetDirectory(entry)) return "(no target: unknown directory number)";
+    if (!IsPlainFileName(entry.Parsed.FileName))
+        return "(no target: not a file name, the copy fails on it)";
+    return TargetPath(entry);
+}
+
 Row EntryRow(const ListedEntry& entry, const std::optional<PayloadSelection>& selection) {
     Row row;
     if (selection) row.push_back(IsSelectedBy(entry, *selection) ? "yes" : "no");
-    const wxString target = TargetPath(entry);
     row.push_back(entry.Name);
-    row.push_back(target.empty() ? wxString("(no target: not in the installer's format)") : target);
+    row.push_back(TargetText(entry));
     row.push_back(entry.InFormat ? BitsText(entry.Parsed.Components, ComponentNames, "none")
                                  : wxString("-"));
     row.push_back(entry.InFormat ? BitsText(entry.Parsed.Platform, PlatformNames, "any")
@@ -88,15 +100,14 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
                         wxString& error) {
     wxLogNull quiet;  // failures are reported through error, once
     entries.clear();
-    wxFFileInputStream file(archive);
-    if (!file.IsOk()) {
+    PayloadArchive payload(archive);
+    if (!payload.IsOpen()) {
         error = wxString::Format("cannot open %s", archive);
         return false;
     }
-    wxZipInputStream zip(file);
-    while (std::unique_ptr<wxZipEntry> zipEntry{zip.GetNextEntry()}) {
+    while (std::unique_ptr<wxZipEntry> zipEntry = payload.NextEntry()) {
         ListedEntry entry;
-        entry.Name = zipEntry->GetName(wxPATH_UNIX);
+        entry.Name = zipEntry->GetInternalName();  // the name the installer parses
         entry.InFormat = ParseEntryName(entry.Name, entry.Parsed);
         // What the installer applies: the upper half of the external attributes, whatever
         // system the archive names as its maker.
@@ -105,7 +116,7 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
         entry.Time = zipEntry->GetDateTime();
         entries.push_back(entry);
     }
-    if (zip.GetLastError() != wxSTREAM_EOF) {
+    if (payload.WalkBrokeOff()) {
         error = wxString::Format("%s is not a readable zip archive", archive);
         return false;
     }
@@ -113,9 +124,7 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
 }
 
 wxString TargetPath(const ListedEntry& entry) {
-    if (!entry.InFormat || entry.Parsed.Directory < 0 ||
-        static_cast<size_t>(entry.Parsed.Directory) >= TargetDirectoryCount)
-        return "";
+    if (!HasTargetDirectory(entry) || !IsPlainFileName(entry.Parsed.FileName)) return "";
     const wxString directory = TargetDirectories[entry.Parsed.Directory];
     return (directory.empty() ? wxString(".") : directory) + "/" + entry.Parsed.FileName;
 }

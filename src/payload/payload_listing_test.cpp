@@ -118,6 +118,38 @@ TEST(PayloadListing, TextHasOneAlignedLinePerEntryAndASummary) {
     EXPECT_TRUE(plain.EndsWith("\n5 entries\n")) << plain;
 }
 
+// Names other zip tools can produce: the listing says which ones the installer would select and
+// then fail to create, and which ones it never places.
+TEST(PayloadListing, FlagsEntriesTheInstallerCannotPlace) {
+    ScratchDir scratch;
+    const wxString archive = scratch / "foreign.zip";
+    {
+        wxFFileOutputStream out(archive);
+        wxZipOutputStream zip(out);
+        for (const char* name : {"7/1/0/x", "1/1/0/..", "1/1/0/", "4/1/0/ok.c"}) {
+            zip.PutNextEntry(name, wxDateTime(SampleTime));
+            zip.Write("x", 1);
+        }
+        zip.Close();
+    }
+    std::vector<ListedEntry> entries;
+    wxString error;
+    ASSERT_TRUE(ReadPayloadListing(archive, entries, error)) << error;
+    ASSERT_EQ(entries.size(), 4u);
+    const PayloadSelection driver{1, 0};
+    EXPECT_FALSE(IsSelectedBy(entries[0], driver));
+    EXPECT_TRUE(IsSelectedBy(entries[1], driver));
+    EXPECT_TRUE(IsSelectedBy(entries[3], driver));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(TargetPath(entries[i]), "") << entries[i].Name;
+    EXPECT_EQ(TargetPath(entries[3]), "/usr/lib/telvar/build/ok.c");
+
+    const wxString text = FormatPayloadListing(entries, driver);
+    EXPECT_TRUE(text.Contains("7/1/0/x     (no target: unknown directory number)")) << text;
+    EXPECT_TRUE(text.Contains("1/1/0/..    (no target: not a file name, the copy fails on it)"))
+        << text;
+    EXPECT_TRUE(text.EndsWith("4 entries, 3 selected for components 1 and platform 0\n")) << text;
+}
+
 TEST(PayloadListing, RefusesWhatIsNoZipArchive) {
     ScratchDir scratch;
     std::vector<ListedEntry> entries;
