@@ -14,6 +14,7 @@ fake commands first on PATH (fakes.py) and a kernel build tree for the fake kern
 """
 
 import os
+import select
 import selectors
 import shutil
 import signal
@@ -60,7 +61,8 @@ class Result:
     status: int  # exit status; negative: killed by that signal
     stdout_bytes: bytes
     stderr_bytes: bytes
-    signal_sent: bool = False  # whether the signal of signal_on went out
+    signal_sent: bool = False  # whether the signal of signal_on or signal_on_fifo went out
+    fifo_data: bytes = b""  # what the program wrote into the FIFO of signal_on_fifo
 
     @property
     def stdout(self) -> str:
@@ -209,7 +211,8 @@ class Sandbox(Tree):
             stdin: Optional[bytes] = None, cwd: str = "/",
             signal_on: Optional[Tuple[str, int]] = None,
             tmpfs: Optional[Mapping[str, str]] = None, timeout: float = 120,
-            drain_fifo: Optional[str] = None) -> Result:
+            drain_fifo: Optional[str] = None,
+            signal_on_fifo: Optional[Tuple[str, int]] = None) -> Result:
         """Runs a program inside the sandbox and waits for it.
 
         stdin: bytes written to the program's input, which is then closed; None gives an input
@@ -217,7 +220,10 @@ class Sandbox(Tree):
         `text` has appeared on its stdout; the input stays open until then, so that the program
         can be caught waiting at a question. drain_fifo names a FIFO in the sandbox that the
         harness reads to its end once the signal went out (at once without signal_on): a copy
-        into it blocks until then, so the signal is sure to arrive while that file is copied."""
+        into it blocks until then, so the signal is sure to arrive while that file is copied.
+        signal_on_fifo=(path, signal) needs no output: the harness holds the reading end of the
+        FIFO at path from the start, sends the signal once the program has written its first
+        bytes into it, and reads it to its end; what it read is the result's fifo_data."""
         if user not in USERS:
             raise ValueError("user must be one of %s" % ", ".join(USERS))
         if self.holder.poll() is not None:
@@ -227,13 +233,21 @@ class Sandbox(Tree):
         mountpoints = self._make_mountpoints(tmpfs or {})
         command = self._command(argv, user, env or {}, cwd, tmpfs or {})
         drain = _Drain(self.host(drain_fifo, follow=True) if drain_fifo else None)
+        fifo = _FifoSignal(self.host(signal_on_fifo[0], follow=True), signal_on_fifo[1]) \
+            if signal_on_fifo else None
         try:
-            return self._execute(command, stdin, signal_on, timeout, drain)
+            result = self._execute(command, stdin, signal_on, timeout, drain, fifo)
         finally:
             drain.stop()
+            if fifo:
+                fifo.stop()
             for path in mountpoints:
                 self._remove_if_empty(path)
             self._after_last_run = overlay_diff.snapshot(self.upper)
+        if fifo:
+            result.signal_sent = result.signal_sent or fifo.sent
+            result.fifo_data = bytes(fifo.data)
+        return result
 
     def _command(self, argv, user, env, cwd, tmpfs) -> List[str]:
         uid, home = USERS[user]
@@ -264,11 +278,13 @@ class Sandbox(Tree):
         except OSError:
             pass
 
-    def _execute(self, command, stdin, signal_on, timeout, drain) -> Result:
+    def _execute(self, command, stdin, signal_on, timeout, drain, fifo=None) -> Result:
         proc = subprocess.Popen(command, stdin=subprocess.DEVNULL if stdin is None and not signal_on
                                 else subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
                                 umask=RUN_UMASK)
+        if fifo:
+            fifo.start(proc.pid)
         try:
             return _communicate(proc, stdin or b"", signal_on, time.monotonic() + timeout, drain)
         finally:
@@ -364,6 +380,47 @@ class _Drain:
             except OSError:
                 pass
         self.thread.join(timeout=10)
+
+
+class _FifoSignal:
+    """The reading end of a FIFO, opened before the program starts so that the program's open for
+    writing never waits. A thread reads it to its end and sends the signal with the first bytes:
+    the program is then in the middle of writing into it (a pipe holds 64 KiB)."""
+
+    def __init__(self, path: str, sig: int):
+        self.fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        self.sig, self.data, self.sent = sig, bytearray(), False
+        self.stopping = threading.Event()
+        self.thread: Optional[threading.Thread] = None
+
+    def start(self, pid: int) -> None:
+        self.thread = threading.Thread(target=self._read, args=(pid,), daemon=True)
+        self.thread.start()
+
+    def _read(self, pid: int) -> None:
+        poller = select.poll()
+        poller.register(self.fd, select.POLLIN)
+        while not self.stopping.is_set():
+            if not poller.poll(50):
+                continue
+            try:
+                chunk = os.read(self.fd, 65536)
+            except BlockingIOError:
+                continue
+            if chunk and not self.sent:
+                os.kill(pid, self.sig)
+                self.sent = True
+            self.data += chunk
+            if not chunk:
+                if self.sent:
+                    return  # the writer has closed its end
+                time.sleep(0.01)  # no writer yet: until one comes the FIFO reads as empty
+
+    def stop(self) -> None:
+        self.stopping.set()
+        if self.thread:
+            self.thread.join(timeout=10)
+        os.close(self.fd)
 
 
 class _Input:
