@@ -10,6 +10,7 @@ from typing import Iterable, List, Optional
 GERMAN = {"LANG": "de_DE.UTF-8"}
 PRODUCT = "/usr/lib/telvar"
 PROGRESS = "    Kopiere Datei "
+POST_INSTALL = "Nacharbeiten werden durchgeführt..."
 ENTRY_TIME = (2011, 3, 15, 10, 30, 0)
 
 
@@ -20,6 +21,11 @@ class Entry:
     mode: Optional[int] = 0o644  # None: stored without a Unix mode
     deflate: bool = True
     directory: bool = False
+
+
+# The kernel module build works in the product directory's "build", which only the payload makes:
+# every payload of a run that installs the driver carries a file there.
+DRIVER_BUILD = [Entry("4/1/0/telmod.c", b"/* driver source */\n")]
 
 
 def make_zip(entries: Iterable[Entry]) -> bytes:

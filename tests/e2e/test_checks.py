@@ -1,14 +1,14 @@
 """The prerequisite checks, the toolkit probe and the space line, seen through the dialogue, the
 setup log and the payload entries that get copied."""
 
-import os
 import re
 import signal
 import subprocess
 
 import pytest
 
-from payload_zip import GERMAN, PRODUCT, Entry, format_size, log_messages, make_zip
+from payload_zip import (DRIVER_BUILD, GERMAN, PRODUCT, Entry, format_size, log_messages,
+                         make_zip)
 
 NO_RELEASE = "Linux Kernel Version konnte nicht ermittelt werden"
 NO_HEADERS = "Die Kernelsourcecodes sind nicht vollständig installiert, 'uname -r' meldet %s"
@@ -19,13 +19,13 @@ CHECK_PREFIXES = (NO_RELEASE, NO_HEADERS.split("%")[0], NO_CPU, BAD_CPU.split("%
 # One probe file per property: the driver entry needs ComponentDriver, each tool entry (console
 # tools) one platform bit.
 PROBES = [
-    Entry("1/1/0/driver", b"driver"),
+    Entry("1/1/0/driver.o", b"driver"),
     Entry("1/2/0/tool", b"tool"),
     Entry("1/2/1/tool-i386", b"i386"),
     Entry("1/2/2/tool-x86_64", b"x86_64"),
     Entry("1/2/4/tool-gtk1", b"gtk1"),
     Entry("1/2/8/tool-gtk2", b"gtk2"),
-]
+] + DRIVER_BUILD
 GTK_NAMES = ("libgtk-x11-2.0.so.0", "libgtk-1.2.so.0")
 LIBRARY_DIRS = ("/usr/lib/x86_64-linux-gnu", "/usr/lib", "/usr/local/lib")
 
@@ -74,7 +74,7 @@ def test_processor_patterns(sandbox, probe_package, machine, processor_file):
     assert r.status == 0, r.stdout + r.stderr
     expected_log = [] if processor_file else [BAD_CPU % machine]
     assert check_entries(sb.log()) == expected_log
-    expected = ["tool"] + ([processor_file, "driver"] if processor_file else [])
+    expected = ["tool"] + ([processor_file, "driver.o"] if processor_file else [])
     assert probe_files(sb) == sorted(expected)
 
 
@@ -117,7 +117,7 @@ def test_headers_through_a_linked_build_directory(sandbox, probe_package):
     r = sb.run([probe_package + "/setup", "-s", "-c"], env=GERMAN)
     assert r.status == 0, r.stdout + r.stderr
     assert check_entries(sb.log()) == []
-    assert probe_files(sb) == ["driver", "tool", "tool-x86_64"]
+    assert probe_files(sb) == ["driver.o", "tool", "tool-x86_64"]
 
 
 def test_headers_directory_missing_under_the_build_link(sandbox, probe_package):
@@ -217,21 +217,12 @@ def test_toolkit_probe(sandbox, probe_package, stand_in_libraries, present, expe
 SPACE_LINE = re.compile(r"Verfügbarer Platz (\S+), benötigter Platz (\S+)")
 
 
-def free_bytes(sb, path):
-    r = sb.run(["stat", "-f", "-c", "%a %S", path])
-    blocks, size = r.stdout.split()
-    return int(blocks) * int(size)
-
-
-def shown_kilobytes(text):
-    number, unit = float(text[:-2]), text[-2:]
-    return number * {"kB": 1, "MB": 1e3, "GB": 1e6}[unit]
-
-
-def test_space_line_for_a_first_installation(sandbox):
-    sb = sandbox
+def test_space_line_for_a_first_installation(make_sandbox):
+    # The upper layer on a tmpfs of known size: the free space of /usr/lib is that tmpfs's.
+    sb = make_sandbox(upper_size="64m")
     entries = [Entry("1/1/0/driver.o", b"d" * 700000), Entry("1/2/0/telwatch", b"t" * 400000),
-               Entry("1/4/0/gui", b"g" * 5000000), Entry("1/1/1/i386", b"i" * 5000000)]
+               Entry("1/4/0/gui", b"g" * 5000000), Entry("1/1/1/i386", b"i" * 5000000),
+               Entry("4/1/0/telmod.c", b"c" * 100000)]
     pkg = sb.package(data_zip=make_zip(entries), catalogs=())
     # Console tools yes, then decline the installation.
     r = sb.run([pkg + "/setup"], env=GERMAN, stdin=b"y\nn\n")
@@ -239,11 +230,10 @@ def test_space_line_for_a_first_installation(sandbox):
     line = SPACE_LINE.search(r.stdout)
     assert line, r.stdout
     # The product directory does not exist yet: the figure is that of /usr/lib's file system.
-    # Other work on the machine moves the free space a little between the two queries.
-    expected_kilobytes = free_bytes(sb, "/usr/lib") / 1024
-    assert abs(shown_kilobytes(line.group(1)) - expected_kilobytes) < 1e6
-    assert line.group(2) == format_size(1100000)  # driver and console tool only
     assert not sb.exists(PRODUCT)
+    assert line.group(1) == format_size(sb.free_space("/usr/lib"))
+    assert sb.free_space("/usr/lib") < 64 * 2**20
+    assert line.group(2) == format_size(1200000)  # driver and console tool only
 
 
 def test_space_line_measures_an_existing_product_directory(sandbox):

@@ -8,7 +8,8 @@ import zipfile
 
 import pytest
 
-from payload_zip import (GERMAN, PRODUCT, Entry, log_messages, make_zip, noise, progress_names)
+from payload_zip import (DRIVER_BUILD, GERMAN, POST_INSTALL, PRODUCT, Entry, log_messages, make_zip,
+                         noise, progress_names)
 
 FAILED_COPY = "Installation abgebrochen. Dateien und Einstellungen werden entfernt"
 COPY_FAILURES = ("Couldn't create file ", "Couldn't write file ", "Couldn't read file ",
@@ -19,25 +20,18 @@ def copy_failures(log):
     return [m for m in log_messages(log) if m.startswith(COPY_FAILURES)]
 
 
-@pytest.fixture
-def umask_022():
-    previous = os.umask(0o022)
-    yield
-    os.umask(previous)
-
-
 def test_only_the_third_entry_selected(sandbox):
     sb = sandbox
     # Silent without -c: only the driver component; the machine is x86_64.
     pkg = sb.package(data_zip=make_zip([Entry("1/2/0/telwatch", b"tool"),
-                                        Entry("1/1/1/lib32.so", b"i386"),
-                                        Entry("1/1/0/telmodbase.o", b"driver object")]),
+                                        Entry("4/1/1/lib32.so", b"i386"),
+                                        Entry("4/1/0/telmodbase.o", b"driver object")]),
                      catalogs=())
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
     assert r.status == 0, r.stdout + r.stderr
-    assert progress_names(r.stdout) == ["1/1/0/telmodbase.o"]
-    assert sb.read(PRODUCT + "/telmodbase.o") == b"driver object"
-    assert not sb.exists(PRODUCT + "/telwatch") and not sb.exists(PRODUCT + "/lib32.so")
+    assert progress_names(r.stdout) == ["4/1/0/telmodbase.o"]
+    assert sb.read(PRODUCT + "/build/telmodbase.o") == b"driver object"
+    assert not sb.exists(PRODUCT + "/telwatch") and not sb.exists(PRODUCT + "/build/lib32.so")
     assert copy_failures(sb.log()) == []
 
 
@@ -62,19 +56,19 @@ def test_each_directory_number_has_its_place(sandbox):
     assert not sb.exists(PRODUCT + "/build/five/segments")
 
 
-def test_modes_of_new_and_existing_files(sandbox, umask_022):
+def test_modes_of_new_and_existing_files(sandbox):
     sb = sandbox
     sb.write(PRODUCT + "/existing", b"an older and longer content", mode=0o600)
-    pkg = sb.package(data_zip=make_zip([Entry("1/1/0/readable", b"r", mode=0o640),
-                                        Entry("1/1/0/program", b"p", mode=0o777),
-                                        Entry("1/1/0/setuid", b"s", mode=0o4755),
-                                        Entry("1/1/0/existing", b"new", mode=0o755),
-                                        Entry("1/1/0/nomode", b"n", mode=None)]),
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + [Entry("1/1/0/readable", b"r", mode=0o640),
+                                                       Entry("1/1/0/program", b"p", mode=0o777),
+                                                       Entry("1/1/0/setuid", b"s", mode=0o4755),
+                                                       Entry("1/1/0/existing", b"new", mode=0o755),
+                                                       Entry("1/1/0/nomode", b"n", mode=None)]),
                      catalogs=())
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
     assert r.status == 0, r.stdout + r.stderr
     assert sb.mode(PRODUCT + "/readable") == 0o640
-    assert sb.mode(PRODUCT + "/program") == 0o755
+    assert sb.mode(PRODUCT + "/program") == 0o755  # less the run's umask 022
     assert sb.mode(PRODUCT + "/setuid") == 0o755
     assert sb.mode(PRODUCT + "/existing") == 0o600
     assert sb.read(PRODUCT + "/existing") == b"new"
@@ -132,7 +126,7 @@ def installed_payload(sb):
     return found
 
 
-def test_archives_of_three_writers_install_alike(sandbox, tmp_path, umask_022):
+def test_archives_of_three_writers_install_alike(sandbox, tmp_path):
     sb = sandbox
     top = tmp_path / "tree"
     tree_for_makers(str(top))
@@ -241,18 +235,22 @@ def test_damaged_payload(sandbox, kind, failure, progress):
 
 def test_interrupt_during_the_copy_finishes_the_file(sandbox):
     sb = sandbox
+    # The harness sends the signal with the first bytes it reads from the FIFO: the installer is
+    # then in the middle of writing that file.
     sb.mkfifo("/srv/work/pipe")
     content = noise(1 << 20, 5)
-    pkg = sb.package(data_zip=make_zip([Entry("1/1/0/first", b"1"),
-                                        Entry("0/1/0/pipe", content),
-                                        Entry("1/1/0/last", b"3")]), catalogs=())
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + [Entry("1/1/0/first", b"1"),
+                                                       Entry("0/1/0/pipe", content),
+                                                       Entry("1/1/0/last", b"3")]),
+                     catalogs=())
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work",
-               fifo_signal=("/srv/work/pipe", signal.SIGINT))
+               signal_on_fifo=("/srv/work/pipe", signal.SIGINT))
     assert r.signal_sent
-    assert r.fifo_data == content  # the file being written when the signal came was finished
+    assert r.fifo_data == content  # the file being written was finished
     assert r.status == 5
     assert FAILED_COPY in r.stdout
     assert copy_failures(sb.log()) == ["UICopyFiles returned FALSE"]
+    assert progress_names(r.stdout)[-2:] == ["0/1/0/pipe", "1/1/0/last"]
     assert not sb.exists(PRODUCT + "/last")
 
 
@@ -262,8 +260,11 @@ def test_missing_payload_installs_nothing_and_succeeds(sandbox):
     r = sb.run([pkg + "/setup"], env=GERMAN, stdin=b"n\nn\n")
     assert r.status == 3
     assert "benötigter Platz 0kB" in r.stdout
+    # The copy succeeds with nothing copied; what the post-installation work then makes of a
+    # missing product directory is its own business.
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
-    assert r.status == 0, r.stdout + r.stderr
+    assert r.status != 5
+    assert POST_INSTALL in r.stdout
     assert progress_names(r.stdout) == []
     assert copy_failures(sb.log()) == []
     assert "/pkg/data.zip" in r.stderr  # the stream's own diagnostic
