@@ -45,7 +45,6 @@ class PayloadArchive {
 
     // The next entry in central-directory order, or null at the end of the walk.
     std::unique_ptr<wxZipEntry> NextEntry();
-    int EntriesSeen() const { return Seen; }
 
     // After the walk: true when it ended before every declared entry was delivered, on a read
     // error or a damaged directory.
