@@ -239,8 +239,8 @@ class Demo:
             self.check(command in commands, "ran: " + command)
         self.check("PreInstall finished" in sb.log(), "setup.log: PreInstall finished")
         unexpected = [p for p in self.left_behind() if self.why_left(p) is None]
-        self.check(not unexpected, "nothing else is left behind%s" % (
-            "" if not unexpected else ": " + ", ".join(unexpected)))
+        shown = ", ".join(unexpected[:5]) + (" and %d more" % (len(unexpected) - 5) if len(unexpected) > 5 else "")
+        self.check(not unexpected, "nothing else is left behind" + (": " + shown if unexpected else ""))
 
     def check(self, ok, text: str) -> None:
         self.checks += 1
