@@ -2,10 +2,9 @@
 #include "removal/removal_helpers.h"
 
 #include <gtest/gtest.h>
-#include <wx/log.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/log.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ScratchDir {
-public:
+  public:
     explicit ScratchDir(const char* under = "/tmp") {
         std::string pattern = std::string(under) + "/removal-test-XXXXXX";
         root_ = mkdtemp(pattern.data()) ? pattern : "";
@@ -32,7 +31,7 @@ public:
     bool Ok() const { return !root_.empty(); }
     std::string operator/(const std::string& relative) const { return root_ + "/" + relative; }
 
-private:
+  private:
     std::string root_;
 };
 
@@ -72,7 +71,7 @@ mode_t Mode(const std::string& path) {
 // The helpers report failed deletions on the log target, as the file facility does; the cases
 // below that expect a failure would otherwise clutter the test output.
 class RemovalHelpers : public testing::Test {
-protected:
+  protected:
     wxLogNull quiet_;
     ScratchDir scratch_;
 };
@@ -210,7 +209,8 @@ TEST_F(RemovalHelpers, RestoreFilesNeedsBothDirectories) {
     EXPECT_FALSE(Exists(scratch_ / "missing-system"));
 
     RestoreFiles(scratch_ / "missing-backup", scratch_ / "system", "libcapi*");
-    // A backup directory that is a link is not a backup directory: nothing is taken from its target.
+    // A backup directory that is a link is not a backup directory: nothing is taken from its
+    // target.
     RestoreFiles(scratch_ / "backup-link", scratch_ / "system", "libcapi*");
     EXPECT_TRUE(fs::is_empty(scratch_ / "system"));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi20.so.2"), "outside the backup tree");
