@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -22,8 +24,16 @@ bool IsServiceEntry(const std::string& line) {
     return serviceEntry.Matches(wxString::From8BitData(line.data(), line.size()));
 }
 
-bool ReadWholeFile(const wxString& path, std::string& content) {
-    int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+// An inittab kept elsewhere and linked into /etc is edited where it lies; the link stays.
+bool ResolveLinks(const wxString& path, std::string& resolved) {
+    char buffer[PATH_MAX];
+    if (!realpath(path.fn_str(), buffer)) return false;
+    resolved = buffer;
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char buffer[65536];
     ssize_t n;
@@ -54,7 +64,7 @@ std::string WithoutFirstServiceEntry(const std::string& text) {
 }
 
 void RemoveServiceEntry(const wxString& path) {
-    std::string content;
-    if (!ReadWholeFile(path, content)) return;
-    ReplaceFileContent(path, WithoutFirstServiceEntry(content));
+    std::string file, content;
+    if (!ResolveLinks(path, file) || !ReadWholeFile(file, content)) return;
+    ReplaceFileContent(wxString(file.c_str(), *wxConvFileName), WithoutFirstServiceEntry(content));
 }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -40,11 +39,9 @@ void SyncDirectory(const std::string& dir) {
 }  // namespace
 
 bool ReplaceFileContent(const wxString& path, const std::string& content) {
-    char resolved[PATH_MAX];
-    if (!realpath(path.fn_str(), resolved)) return false;
-    const std::string target = resolved;
+    const std::string target(path.fn_str());
     struct stat original;
-    if (stat(target.c_str(), &original) != 0 || !S_ISREG(original.st_mode)) return false;
+    if (lstat(target.c_str(), &original) != 0 || !S_ISREG(original.st_mode)) return false;
 
     const size_t slash = target.rfind('/');
     const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
