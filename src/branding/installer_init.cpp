@@ -1,20 +1,38 @@
-// Construction of the installer object.
-// Placeholder until the real phase lands.
+// Construction of the installer object: placeholder table, product title, setup log.
 #include "app/installer.h"
+#include "app/source_dir.h"
 #include "branding/oem_info.h"
 #include "branding/setup_log.h"
 
-Installer::Installer(::RunOptions options) : RunOptions(options) {
+Installer::Installer(::RunOptions options) {
     StartTime = time(nullptr);
-    PlaceholderTable["OEMPRODUCT"] = wxString(OemDefaultTitle) + VersionSuffix;
+    RunOptions = options;
+    ReadProductTitle(SourcePath(wxT("oeminfo.dat")));
+    PlaceholderTable[wxT("OEMMAIL")] = OemMail;
+    PlaceholderTable[wxT("OEMURL")] = OemUrl;
+    PlaceholderTable[wxT("OEMYEAR")] = OemYear;
+    PlaceholderTable[wxT("OEMNAME")] = OemName;
+    OpenLog();
+}
+
+void Installer::ReloadOemInfo(const wxString& dir) {
+    ReadProductTitle(OemInfoPath(dir));
+    OemDir = dir;
+}
+
+void Installer::ReadProductTitle(const wxString& path) {
+    PlaceholderTable[wxT("OEMPRODUCT")] = ReadOemTitle(path) + VersionSuffix;
+}
+
+void Installer::OpenLog() {
     LogPath = SetupLogPath();
     LogStream = OpenSetupLog(LogPath, StartTime);
 }
 
-void Installer::ReloadOemInfo(const wxString& dir) { OemDir = dir; }
-
-void Installer::Log(const wxString& message) { WriteLogEntry(LogStream, wxT("%s"), message.wc_str()); }
+void Installer::Log(const wxString& message) {
+    WriteLogEntry(LogStream, wxT("%s"), static_cast<const wchar_t*>(message.wc_str()));
+}
 
 void Installer::Log(const wxString& format, const wxString& argument) {
-    WriteLogEntry(LogStream, format.wc_str(), argument.wc_str());
+    WriteLogEntry(LogStream, format.wc_str(), static_cast<const wchar_t*>(argument.wc_str()));
 }

@@ -1,14 +1,33 @@
-// OEM values.
-// Placeholder until the real phase lands.
+// Built-in OEM values and the product title from the OEM information file.
 #include "branding/oem_info.h"
+
+#include <wx/fileconf.h>
+
 #include "version.h"
 
 const wxChar OemDefaultTitle[] = wxT("Telvar ISDN");
-const wxChar OemMail[] = wxT("support@haldor.example");
-const wxChar OemUrl[] = wxT("https://www.haldor.example");
+const wxChar OemMail[] = wxT("isdn-support@haldor.example");
+const wxChar OemUrl[] = wxT("https://www.haldor.example/isdn");
 const wxChar OemYear[] = wxT("2020");
 const wxChar OemName[] = wxT("Haldor Aktiengesellschaft");
 const wxChar VersionSuffix[] = wxT(SETUP_VERSION_SUFFIX);
 
-wxString ReadOemTitle(const wxString&) { return OemDefaultTitle; }
-wxString OemInfoPath(const wxString& dir) { return dir.empty() ? wxString("oeminfo.dat") : dir + "/oeminfo.dat"; }
+namespace {
+const wxChar OemInfoName[] = wxT("oeminfo.dat");
+const wxChar TitleKey[] = wxT("/OEM/AppTitle");
+}  // namespace
+
+wxString OemInfoPath(const wxString& dir) {
+    if (dir.empty()) return OemInfoName;
+    if (dir.EndsWith(wxT("/"))) return dir + OemInfoName;
+    return dir + wxT("/") + OemInfoName;
+}
+
+// The reader takes a relative path against the home directory and expands environment
+// references in the value; both are part of how a redistributor may write the file.
+wxString ReadOemTitle(const wxString& path) {
+    wxFileConfig config(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
+                        wxConvAuto());
+    config.DisableAutoSave();
+    return config.Read(TitleKey, wxString(OemDefaultTitle));
+}

@@ -3,4 +3,8 @@
 
 #include "app/installer.h"
 
+// A title that reaches its own placeholder again after its first character would expand without
+// end; no real text comes near this many values inserted in one call.
+constexpr int MaxPlaceholderSubstitutions = 100;
+
 wxString ExpandPlaceholderText(const PlaceholderMap& table, const wxString& text);

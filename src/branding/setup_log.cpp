@@ -1,34 +1,116 @@
-// The setup log.
-// Placeholder until the real phase lands.
+// The setup log: its place in the home directory, its opening, and the line writers.
 #include "branding/setup_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <cstdarg>
+#include <cwchar>
+#include <string>
 
-wxString SetupLogPath() { return wxGetHomeDir() + "/setup.log"; }
+namespace {
+const wxChar LogFileName[] = wxT("setup.log");
+const char StartLineFormat[] = "--- Installer started on %s\n";
+const char RawLineFormat[] = "   %s\n";
+constexpr mode_t LogFileMode = 0644;
+
+// Wide text in the multibyte encoding of the current locale; false when a character has no
+// representation there.
+bool ToLocaleBytes(const wxString& text, std::string& bytes) {
+    bytes.clear();
+    mbstate_t state{};
+    char buffer[MB_LEN_MAX];
+    const wchar_t* characters = text.wc_str();
+    for (size_t i = 0; i < text.length(); ++i) {
+        size_t length = wcrtomb(buffer, characters[i], &state);
+        if (length == static_cast<size_t>(-1)) return false;
+        bytes.append(buffer, length);
+    }
+    return true;
+}
+
+// Callers hand wide strings for "%s", but the wide printf family reads "%s" as a byte string:
+// give every plain "%s" (and "%c") the wide length modifier.
+wxString WidenStringConversions(const wchar_t* format) {
+    wxString widened;
+    for (const wchar_t* p = format; *p; ++p) {
+        widened += *p;
+        if (*p != L'%') continue;
+        ++p;
+        while (*p && wcschr(L"-+ #0123456789.*$", *p)) widened += *p++;
+        bool sized = false;
+        while (*p && wcschr(L"hlLqjzt", *p)) {
+            widened += *p++;
+            sized = true;
+        }
+        if (!*p) break;
+        if (!sized && (*p == L's' || *p == L'c')) widened += L'l';
+        widened += *p;
+    }
+    return widened;
+}
+
+// Opens for appending as fopen's "a" would, except that a symbolic link at the path is not
+// followed and only a regular file is accepted: the installer runs as root, and the log lives in
+// a directory that its user controls. A FIFO there would otherwise stall the run at its start.
+FILE* OpenForAppend(const wxString& path) {
+    int fd = open(path.fn_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, LogFileMode);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(fd, F_SETFL, O_APPEND) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* log = fdopen(fd, "a");
+    if (!log) close(fd);
+    return log;
+}
+
+wxString FormatLogMessage(const wxChar* format, va_list args) {
+    return wxString::FormatV(WidenStringConversions(format), args);
+}
+}  // namespace
+
+wxString SetupLogPath() {
+    return wxFileName(wxGetHomeDir(), LogFileName).GetFullPath();
+}
 
 FILE* OpenSetupLog(const wxString& path, time_t startTime) {
-    FILE* f = fopen(path.fn_str(), "at");
-    if (f) fprintf(f, "--- Installer started on %s\n", (const char*)LogTimestamp(startTime).mb_str());
-    return f;
+    FILE* log = OpenForAppend(path);
+    if (!log) return nullptr;
+    std::string timestamp;
+    if (!ToLocaleBytes(LogTimestamp(startTime), timestamp)) timestamp.clear();
+    fprintf(log, StartLineFormat, timestamp.c_str());
+    return log;
 }
 
 wxString LogTimestamp(time_t when) {
-    char buf[128];
-    strftime(buf, sizeof buf, "%c", localtime(&when));
-    return wxString(buf);
+    struct tm local;
+    if (!localtime_r(&when, &local)) return wxString();
+    wchar_t text[256];
+    size_t length = wcsftime(text, WXSIZEOF(text), L"%c", &local);
+    return wxString(text, length);
 }
 
 void WriteLogEntry(FILE* log, const wxChar* format, ...) {
     if (!log) return;
+    wxString timestamp = LogTimestamp(time(nullptr));
     va_list args;
     va_start(args, format);
-    wxString message = wxString::FormatV(format, args);
+    wxString message = FormatLogMessage(format, args);
     va_end(args);
-    fprintf(log, "%s: %s\n", (const char*)LogTimestamp(time(nullptr)).mb_str(), (const char*)message.mb_str());
+    std::string line;
+    if (!ToLocaleBytes(timestamp + wxT(": ") + message + wxT("\n"), line)) return;
+    fwrite(line.data(), 1, line.size(), log);
 }
 
 void WriteLogRawLine(FILE* log, const wxString& text) {
-    if (log) fprintf(log, "   %s\n", (const char*)text.mb_str());
+    if (!log) return;
+    std::string bytes;
+    if (!ToLocaleBytes(text, bytes)) bytes.clear();
+    fprintf(log, RawLineFormat, bytes.c_str());
 }

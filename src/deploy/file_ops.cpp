@@ -1,6 +1,86 @@
-// File operations.
-// Placeholder until the real phase lands.
+// File operations shared by the deployment steps: a copy that only happens when there is
+// something to copy, and the move of a system directory's entries into the backup tree.
 #include "deploy/file_ops.h"
 
-void CopyIfExists(const wxString&, const wxString&) {}
-void BackupFiles(const wxString&, const wxString&, const wxString&) {}
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool IsLink(const wxString& path) {
+    struct stat st;
+    return lstat(path.fn_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool IsDirectoryOrLinkToOne(const wxString& path) {
+    struct stat st;
+    return stat(path.fn_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A rename moves a link itself; where a rename is impossible the link is made anew beside the
+// backup and the original removed, since a copy would follow it.
+void MoveLink(const wxString& source, const wxString& destination) {
+    const std::string from(source.fn_str());
+    const std::string to(destination.fn_str());
+    if (rename(from.c_str(), to.c_str()) == 0 || errno != EXDEV) return;
+
+    std::vector<char> target(PATH_MAX + 1);
+    ssize_t length = readlink(from.c_str(), target.data(), target.size() - 1);
+    if (length < 0) return;
+    target[length] = '\0';
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(to.c_str());
+    if (symlink(target.data(), to.c_str()) == 0) unlink(from.c_str());
+}
+
+void MoveEntry(const wxString& source, const wxString& destination) {
+    if (IsLink(source)) {
+        MoveLink(source, destination);
+    } else {
+        wxRenameFile(source, destination, true);
+    }
+}
+
+}  // namespace
+
+wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern) {
+    wxArrayString names;
+    if (!wxDirExists(dir)) return names;
+    wxDir listing(dir);
+    if (!listing.IsOpened()) return names;
+    // Listed without following links, so that a link to a directory can be told apart by stat.
+    wxString name;
+    for (bool more = listing.GetFirst(&name, pattern, wxDIR_FILES | wxDIR_NO_FOLLOW); more;
+         more = listing.GetNext(&name)) {
+        if (!IsDirectoryOrLinkToOne(dir + wxT("/") + name)) names.Add(name);
+    }
+    return names;
+}
+
+void CopyIfExists(const wxString& source, const wxString& destination) {
+    if (access(source.fn_str(), F_OK) != 0) return;
+    // A link left at the destination is replaced like any other entry, never written through.
+    if (IsLink(destination)) wxRemoveFile(destination);
+    wxCopyFile(source, destination, true);
+}
+
+void BackupFiles(const wxString& dir, const wxString& backupDir, const wxString& pattern) {
+    wxArrayString names = MatchingEntries(dir, pattern);
+    if (names.empty()) return;
+
+    wxFileName::Mkdir(backupDir, 0777, wxPATH_MKDIR_FULL);
+    for (const wxString& name : names) {
+        MoveEntry(dir + wxT("/") + name, backupDir + wxT("/") + name);
+    }
+}
+
+bool MakeSymlink(const wxString& link, const wxString& target) {
+    return symlink(target.fn_str(), link.fn_str()) == 0;
+}

@@ -1,10 +1,19 @@
 // File operations shared by the deployment steps.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 // Copies source over destination when the source exists; the result is not looked at.
 void CopyIfExists(const wxString& source, const wxString& destination);
 
+// The entries of dir matching the wildcard pattern, in listing order: files, other
+// non-directories and links that do not lead to a directory (links are not followed).
+wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern);
+
 // Moves the entries of dir matching pattern into backupDir, links as links.
 void BackupFiles(const wxString& dir, const wxString& backupDir, const wxString& pattern);
+
+// Makes link a symbolic link to target; false when something is in the way or the directory is
+// missing. The deployment steps do not look at the result.
+bool MakeSymlink(const wxString& link, const wxString& target);

@@ -1,5 +1,140 @@
-// Post-installation.
-// Placeholder until the real phase lands.
-#include "app/installer.h"
+// The post-installation phase: the uninstaller, catalogs and OEM file, the service control
+// script, the CAPI headers, libraries and tool links with the system's own files moved into the
+// backup tree, the udev rules, and the driver build with registration and start.
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
 
-bool Installer::PostInstall() { return true; }
+#include <cstdio>
+
+#include "app/installer.h"
+#include "app/source_dir.h"
+#include "deploy/file_ops.h"
+#include "deploy/log_message.h"
+#include "deploy/templates.h"
+#include "removal/exec.h"
+
+namespace {
+
+struct LibraryLink {
+    const wxChar* link;
+    const wxChar* target;  // below the product directory
+};
+
+const LibraryLink Lib32Links[] = {
+    {wxT("/usr/lib32/libcapi20.so"), wxT("/libcapi20.so.2")},
+    {wxT("/usr/lib32/libcapi20.so.2"), wxT("/libcapi20.so.2")},
+    {wxT("/usr/lib32/libcapi20.so.3"), wxT("/libcapi20.so.3")},
+};
+
+const LibraryLink Lib64Links[] = {
+    {wxT("/usr/lib64/libcapi20.so"), wxT("/libcapi20_64.so.2")},
+    {wxT("/usr/lib64/libcapi20.so.2"), wxT("/libcapi20_64.so.2")},
+    {wxT("/usr/lib64/libcapi20.so.3"), wxT("/libcapi20_64.so.3")},
+};
+
+// "/usr/lib" gets the library of the machine's own word size.
+const LibraryLink LibLinks32[] = {
+    {wxT("/usr/lib/libcapi20.so"), wxT("/libcapi20.so.2")},
+    {wxT("/usr/lib/libcapi20.so.2"), wxT("/libcapi20.so.2")},
+    {wxT("/usr/lib/libcapi20.so.3"), wxT("/libcapi20.so.3")},
+};
+
+const LibraryLink LibLinks64[] = {
+    {wxT("/usr/lib/libcapi20.so"), wxT("/libcapi20_64.so.2")},
+    {wxT("/usr/lib/libcapi20.so.2"), wxT("/libcapi20_64.so.2")},
+    {wxT("/usr/lib/libcapi20.so.3"), wxT("/libcapi20_64.so.3")},
+};
+
+const wxChar* const ToolNames[] = {wxT("telconf"), wxT("telwatch")};
+
+const char* const UdevRulesPath = "/etc/udev/rules.d/10-telvar.rules";
+const char UdevRules[] =
+    "KERNEL==\"capi\",    NAME=\"capi20\", GROUP=\"uucp\", MODE=\"0660\"\n"
+    "KERNEL==\"capi*\",   NAME=\"capi/%n\", GROUP=\"uucp\", MODE=\"0660\"\n";
+
+template <size_t N>
+void MakeLibraryLinks(const LibraryLink (&links)[N], const wxString& product) {
+    for (const LibraryLink& entry : links) MakeSymlink(entry.link, product + entry.target);
+}
+
+void InstallHeaders(const wxString& product) {
+    BackupFiles(wxT("/usr/include"), product + wxT("/backup/include"), wxT("capi*.h"));
+    const wxString build = product + wxT("/build");
+    for (const wxString& name : MatchingEntries(build, wxT("capi*.h"))) {
+        CopyIfExists(build + wxT("/") + name, wxT("/usr/include/") + name);
+    }
+}
+
+void InstallLibraries(const wxString& product, int platform) {
+    if (wxDirExists(wxT("/usr/lib32"))) {
+        BackupFiles(wxT("/usr/lib32"), product + wxT("/backup/lib32"), wxT("libcapi*"));
+        MakeLibraryLinks(Lib32Links, product);
+    }
+    if (wxDirExists(wxT("/usr/lib64"))) {
+        BackupFiles(wxT("/usr/lib64"), product + wxT("/backup/lib64"), wxT("libcapi*"));
+        MakeLibraryLinks(Lib64Links, product);
+    }
+    BackupFiles(wxT("/usr/lib"), product + wxT("/backup/lib"), wxT("libcapi*"));
+    if (platform & PlatformX86_64) {
+        MakeLibraryLinks(LibLinks64, product);
+    } else {
+        MakeLibraryLinks(LibLinks32, product);
+    }
+}
+
+// The tools are linked for whichever of them the copy phase installed.
+void LinkTools(const wxString& product) {
+    for (const wxChar* name : ToolNames) {
+        const wxString tool = product + wxT("/") + name;
+        if (wxFileExists(tool)) MakeSymlink(wxT("/usr/bin/") + wxString(name), tool);
+    }
+}
+
+// Without a rules directory there is nothing to reload.
+void WriteUdevRules(FILE* log) {
+    FILE* rules = fopen(UdevRulesPath, "wt");
+    if (!rules) return;
+    fputs(UdevRules, rules);
+    fclose(rules);
+    Exec(wxT("udevcontrol reload_rules"), log);
+}
+
+}  // namespace
+
+bool Installer::PostInstall() {
+    LogMessage(LogStream, wxT("PostInstall started"));
+    const wxString& product = ProductDir;
+
+    CopyIfExists(SourcePath(wxT("setup")), product + wxT("/uninstall"));
+    CopyIfExists(SourcePath(wxT("de"), wxT("setup.mo")), product + wxT("/de/setup.mo"));
+    CopyIfExists(SourcePath(wxT("en"), wxT("setup.mo")), product + wxT("/en/setup.mo"));
+    CopyIfExists(wxFileName(OemDir, wxT("oeminfo.dat")).GetFullPath(),
+                 product + wxT("/oeminfo.dat"));
+
+    bool ok = CreateScript(product + wxT("/telsvc.rc"), ServiceControlScript, product, LogStream);
+
+    InstallHeaders(product);
+    InstallLibraries(product, Platform);
+    LinkTools(product);
+    WriteUdevRules(LogStream);
+
+    if (Components & ComponentDriver) {
+        // The build changes into the build directory; the installer's own one comes back after.
+        const wxString workingDir = wxGetCwd();
+        if (BuildDriver(ok)) RegisterService();
+        if (!wxSetWorkingDirectory(workingDir)) {
+            LogMessage(LogStream, wxString::Format(wxT("couldn't cd to %s"), workingDir));
+        }
+    }
+
+    LogMessage(LogStream, wxT("PostInstall finished"));
+    if (!ok) {
+        ShowError(wxString::Format(_("Bei der Installation des CAPI Treibers ist ein Fehler "
+                                     "aufgetreten.\nGenauere Informationen finden Sie in der "
+                                     "Datei %s."),
+                                   LogPath),
+                  _("Build Fehler"));
+    }
+    return ok;
+}

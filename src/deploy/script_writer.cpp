@@ -1,5 +1,40 @@
-// Script writer.
-// Placeholder until the real phase lands.
+// The script writer: every generated text file comes from a constant line template, with
+// "##OEMPATH##" standing for the product directory.
 #include "deploy/script_writer.h"
 
-bool CreateScript(const wxString&, ScriptTemplate, const wxString&, FILE*) { return false; }
+#include <sys/stat.h>
+#include <wx/filefn.h>
+#include <wx/textfile.h>
+
+#include "deploy/log_message.h"
+
+namespace {
+
+// Whatever is at the path goes first, a dangling link included: creating the file through a
+// dangling link would write wherever the link points.
+void RemoveExisting(const wxString& path) {
+    struct stat st;
+    if (lstat(path.fn_str(), &st) == 0) wxRemoveFile(path);
+}
+
+}  // namespace
+
+bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir,
+                  FILE* log) {
+    RemoveExisting(path);
+
+    wxTextFile file;
+    if (!file.Create(path)) {
+        LogMessage(log, wxString::Format(wxT("Failed to create script %s"), path));
+        return false;
+    }
+    for (ScriptTemplate line = lines; *line; ++line) {
+        wxString text(*line);
+        text.Replace(wxT("##OEMPATH##"), productDir);
+        file.AddLine(text, wxTextFileType_Unix);
+    }
+    file.Write();
+    file.Close();
+    chmod(path.fn_str(), 0755);
+    return true;
+}

@@ -1,5 +1,33 @@
-// Command runner.
-// Placeholder until the real phase lands.
+// The command runner: runs one command line to its end without a shell and records the
+// command, its result and everything it printed in the setup log.
 #include "removal/exec.h"
 
-int Exec(const wxString&, FILE*) { return -1; }
+#include <wx/arrstr.h>
+
+#include "app/os.h"
+#include "branding/setup_log.h"
+#include "deploy/log_message.h"
+
+namespace {
+
+void LogCapturedLines(FILE* log, const wxArrayString& lines) {
+    for (const wxString& line : lines) WriteLogRawLine(log, line);
+}
+
+}  // namespace
+
+int Exec(const wxString& commandLine, FILE* log) {
+    wxArrayString output;
+    wxArrayString errors;
+    if (log) LogMessage(log, wxString::Format(wxT("Exec(%s)"), commandLine));
+
+    int result = RunCommand(commandLine, output, errors);
+
+    if (log) {
+        LogMessage(log, wxString::Format(wxT("Exec(%s) returned %d:"), commandLine, result));
+        // The two streams are kept apart: all output lines first, then all error lines.
+        LogCapturedLines(log, output);
+        LogCapturedLines(log, errors);
+    }
+    return result;
+}

@@ -1,0 +1,91 @@
+#include "app/abort_signal.h"
+
+#include "app/console_installer.h"
+
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+RunOptions QuietOptions() {
+    RunOptions options{};
+    options.Install = 1;
+    options.Level = Quiet;
+    return options;
+}
+
+// The installer opens its log in HOME: keep it in a scratch directory.
+class AbortSignal : public testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/abort-test-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        home_ = dir;
+        setenv("HOME", dir, 1);
+        installer_ = new ConsoleInstaller(QuietOptions());
+        ClearAbortSignal();
+        InstallAbortHandler(installer_);
+    }
+    void TearDown() override {
+        RestoreAbortHandler();
+        ClearAbortSignal();
+        delete installer_;
+        wxRemoveFile(home_ + "/setup.log");
+        wxRmdir(home_);
+    }
+    wxString home_;
+    ConsoleInstaller* installer_ = nullptr;
+};
+}  // namespace
+
+TEST_F(AbortSignal, BeforeConfirmationTheRunIsToEnd) {
+    installer_->AbortState = AbortNow;
+    raise(SIGINT);
+    EXPECT_TRUE(AbortSignalled());
+    EXPECT_FALSE(EnterDeferredAbort(*installer_));
+    EXPECT_EQ(installer_->AbortState, AbortNow);
+}
+
+TEST_F(AbortSignal, AfterConfirmationOnlyTheCopyStops) {
+    ASSERT_TRUE(EnterDeferredAbort(*installer_));
+    EXPECT_TRUE(installer_->UICopyFiles(wxT("1/1/0/a"), 0, 2));
+    raise(SIGTERM);
+    EXPECT_FALSE(AbortSignalled());
+    EXPECT_EQ(installer_->AbortState, AbortRequested);
+    EXPECT_FALSE(installer_->UICopyFiles(wxT("1/1/0/b"), 1, 2));
+    raise(SIGINT);
+    EXPECT_EQ(installer_->AbortState, AbortRequested);
+}
+
+TEST_F(AbortSignal, EndsTheWaitForAnAnswer) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    installer_->AbortState = AbortNow;
+    // The sender blocks the signals itself, so the kernel delivers them to the waiting thread;
+    // whether they land before or during the wait, the wait must end.
+    std::thread sender([] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        kill(getpid(), SIGINT);
+    });
+    EXPECT_FALSE(WaitReadable(fds[0]));
+    sender.join();
+    EXPECT_TRUE(AbortSignalled());
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST_F(AbortSignal, WaitEndsWhenInputArrives) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "y\n", 2), 2);
+    EXPECT_TRUE(WaitReadable(fds[0]));
+    close(fds[1]);
+    close(fds[0]);
+}

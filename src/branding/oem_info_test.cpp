@@ -1,0 +1,136 @@
+// The product title from the OEM information file, and the installer object's construction.
+#include "branding/oem_info.h"
+
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+#include <regex>
+
+#include "app/installer.h"
+#include "app/source_dir.h"
+#include "branding/test_scratch.h"
+
+namespace {
+using namespace scratch;
+
+const std::string AcmeFile = "[OEM]\nAppTitle=Acme ISDN\n";
+
+// A home directory and a package directory of their own for each test.
+class OemInfo : public testing::Test {
+  protected:
+    OemInfo() : Home("HOME", Scratch.Path.c_str()) {
+        wxMkdir(Package);
+        InitSourceDir(Package + "/setup");
+    }
+    ~OemInfo() override { InitSourceDir(wxEmptyString); }
+
+    TempDir Scratch;
+    ScopedEnv Home;
+    std::string Package = Scratch / "pkg";
+    wxLogNull quiet;  // the reader's complaints about broken files go nowhere
+};
+}  // namespace
+
+TEST(VersionSuffix, IsVersionAndRevision) {
+    EXPECT_TRUE(std::regex_match(std::string(wxString(VersionSuffix).utf8_str()),
+                                 std::regex(" [0-9]+\\.[0-9]+\\.[0-9]+-g[0-9a-f]{8}")))
+        << VersionSuffix;
+}
+
+TEST(OemInfoPath, JoinsWithOneSlash) {
+    EXPECT_EQ(OemInfoPath(""), "oeminfo.dat");
+    EXPECT_EQ(OemInfoPath("/media/oem"), "/media/oem/oeminfo.dat");
+    EXPECT_EQ(OemInfoPath("/media/oem/"), "/media/oem/oeminfo.dat");
+    EXPECT_EQ(OemInfoPath("oem"), "oem/oeminfo.dat");
+}
+
+TEST_F(OemInfo, TitleFromTheFile) {
+    ScopedEnv vendor("SETUP_TEST_VENDOR", "Acme");
+    ScopedEnv unset("SETUP_TEST_UNSET", nullptr);
+    struct {
+        const char* content;
+        const wxChar* title;
+    } cases[] = {
+        {"[OEM]\nAppTitle=Acme ISDN\n", wxT("Acme ISDN")},
+        {"; comment\n[Other]\nAppTitle=Wrong\n[OEM]\nVendor=x\nAppTitle = Acme ISDN\n",
+         wxT("Acme ISDN")},
+        {"[OEM]\n", wxT("Telvar ISDN")},
+        {"[Other]\nAppTitle=Wrong\n", wxT("Telvar ISDN")},
+        {"", wxT("Telvar ISDN")},
+        {"[OEM]\nAppTitle=M\xc3\xbcller ISDN\n", wxT("M\u00fcller ISDN")},
+        {"\xef\xbb\xbf[OEM]\nAppTitle=M\xc3\xbcller ISDN\n", wxT("M\u00fcller ISDN")},
+        {"[OEM]\nAppTitle=M\xfcller ISDN\n", wxT("M\u00fcller ISDN")},
+        {"[OEM]\nAppTitle=$SETUP_TEST_VENDOR ISDN\n", wxT("Acme ISDN")},
+        {"[OEM]\nAppTitle=${SETUP_TEST_VENDOR} $(SETUP_TEST_VENDOR)\n", wxT("Acme Acme")},
+        {"[OEM]\nAppTitle=$SETUP_TEST_UNSET ISDN\n", wxT("$SETUP_TEST_UNSET ISDN")},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Package + "/oeminfo.dat", c.content);
+        EXPECT_EQ(ReadOemTitle(Package + "/oeminfo.dat"), c.title) << c.content;
+    }
+    EXPECT_EQ(ReadOemTitle(Scratch / "none/oeminfo.dat"), "Telvar ISDN");
+}
+
+// A relative path is the reader's: it is taken against the home directory, never against the
+// working directory.
+TEST_F(OemInfo, RelativePathIsInTheHomeDirectory) {
+    WriteFile(Scratch / "oeminfo.dat", "[OEM]\nAppTitle=Home ISDN\n");
+    WriteFile(Package + "/oeminfo.dat", "[OEM]\nAppTitle=Working ISDN\n");
+    ScopedWorkingDir inPackage(Package);
+    EXPECT_EQ(ReadOemTitle(OemInfoPath("")), "Home ISDN");
+}
+
+TEST_F(OemInfo, ConstructionFillsTheTableAndOpensTheLog) {
+    WriteFile(Package + "/oeminfo.dat", AcmeFile);
+    RunOptions options{};
+    options.Install = 1;
+    options.Level = Silent;
+    Installer installer(options);
+
+    EXPECT_EQ(installer.PlaceholderTable.size(), 5u);
+    EXPECT_EQ(installer.PlaceholderTable["OEMPRODUCT"], wxString("Acme ISDN") + VersionSuffix);
+    EXPECT_EQ(installer.PlaceholderTable["OEMMAIL"], OemMail);
+    EXPECT_EQ(installer.PlaceholderTable["OEMURL"], OemUrl);
+    EXPECT_EQ(installer.PlaceholderTable["OEMYEAR"], "2020");
+    EXPECT_EQ(installer.PlaceholderTable["OEMNAME"], "Haldor Aktiengesellschaft");
+    EXPECT_TRUE(installer.OemDir.empty());
+    EXPECT_EQ(installer.RunOptions.Level, Silent);
+    EXPECT_EQ(installer.LogPath, Scratch / "setup.log");
+    ASSERT_NE(installer.LogStream, nullptr);
+    fflush(installer.LogStream);
+    EXPECT_EQ(ReadFile(Scratch / "setup.log").rfind("--- Installer started on ", 0), 0u);
+}
+
+TEST_F(OemInfo, WithoutAnyFileTheTitleIsTheDefault) {
+    Installer installer(RunOptions{});
+    EXPECT_EQ(installer.ExpandPlaceholders(wxT("<OEMPRODUCT>")),
+              wxString("Telvar ISDN") + VersionSuffix);
+    installer.ReloadOemInfo(Scratch / "nowhere");
+    EXPECT_EQ(installer.ExpandPlaceholders(wxT("<OEMPRODUCT>")),
+              wxString("Telvar ISDN") + VersionSuffix);
+}
+
+// Each reading decides the title by itself; the later one wins, and the directory is kept.
+TEST_F(OemInfo, ReloadReplacesTheTitle) {
+    WriteFile(Package + "/oeminfo.dat", AcmeFile);
+    std::string oem = Scratch / "oem";
+    wxMkdir(oem);
+    WriteFile(oem + "/oeminfo.dat", "[OEM]\nAppTitle=Other ISDN\n");
+    WriteFile(Scratch / "oeminfo.dat", "[OEM]\nAppTitle=Home ISDN\n");
+    Installer installer(RunOptions{});
+    EXPECT_EQ(installer.PlaceholderTable["OEMPRODUCT"], wxString("Acme ISDN") + VersionSuffix);
+
+    installer.ReloadOemInfo(oem);
+    EXPECT_EQ(installer.PlaceholderTable["OEMPRODUCT"], wxString("Other ISDN") + VersionSuffix);
+    EXPECT_EQ(installer.OemDir, oem);
+
+    installer.ReloadOemInfo(Scratch / "nowhere");
+    EXPECT_EQ(installer.PlaceholderTable["OEMPRODUCT"], wxString("Telvar ISDN") + VersionSuffix);
+
+    ScopedWorkingDir inPackage(Package);
+    installer.ReloadOemInfo(wxEmptyString);
+    EXPECT_EQ(installer.PlaceholderTable["OEMPRODUCT"], wxString("Home ISDN") + VersionSuffix);
+    EXPECT_EQ(installer.OemDir, wxEmptyString);
+    EXPECT_EQ(installer.PlaceholderTable.size(), 5u);
+}

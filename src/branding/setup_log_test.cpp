@@ -1,0 +1,146 @@
+// The setup log: where it goes, how it is opened, and the exact form of its lines.
+#include "branding/setup_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "branding/test_scratch.h"
+
+namespace {
+using namespace scratch;
+
+class SetupLog : public testing::Test {
+  protected:
+    // Writes through a fresh log and returns what reached the file once it is closed.
+    template <typename Write>
+    std::string Written(Write write) {
+        FILE* log = OpenSetupLog(Path, time(nullptr));
+        EXPECT_NE(log, nullptr);
+        if (!log) return std::string();
+        write(log);
+        fclose(log);
+        std::string content = ReadFile(Path);
+        size_t start = content.find('\n');
+        return start == std::string::npos ? content : content.substr(start + 1);
+    }
+
+    TempDir Scratch;
+    std::string Dir = Scratch.Path;
+    std::string Path = Scratch / "setup.log";
+};
+
+const char PosixTimestamp[] =
+    "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}";
+}  // namespace
+
+TEST_F(SetupLog, LivesInTheHomeDirectory) {
+    {
+        ScopedEnv home("HOME", "/some/where");
+        EXPECT_EQ(SetupLogPath(), "/some/where/setup.log");
+    }
+    {
+        ScopedEnv home("HOME", "/");
+        EXPECT_EQ(SetupLogPath(), "/setup.log");
+    }
+    ScopedEnv home("HOME", nullptr);
+    ScopedEnv user("USER", "root");
+    EXPECT_EQ(SetupLogPath(), "/root/setup.log");
+}
+
+TEST_F(SetupLog, OpeningAppendsTheStartLine) {
+    ScopedLocale posix("C");
+    ScopedEnv tz("TZ", "UTC0");
+    WriteFile(Path, "earlier run\n");
+    FILE* log = OpenSetupLog(Path, 1797204284);
+    ASSERT_NE(log, nullptr);
+    fclose(log);
+    log = OpenSetupLog(Path, 1797204285);
+    ASSERT_NE(log, nullptr);
+    fclose(log);
+    EXPECT_EQ(ReadFile(Path),
+              "earlier run\n"
+              "--- Installer started on Sun Dec 13 23:24:44 2026\n"
+              "--- Installer started on Sun Dec 13 23:24:45 2026\n");
+}
+
+TEST_F(SetupLog, NewFileIsNotWritableByOthers) {
+    mode_t old = umask(0);
+    FILE* log = OpenSetupLog(Path, time(nullptr));
+    umask(old);
+    ASSERT_NE(log, nullptr);
+    fclose(log);
+    struct stat status;
+    ASSERT_EQ(stat(Path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+}
+
+// Whatever stands at the log's name besides a regular file, the log stays closed and nothing
+// is written anywhere.
+TEST_F(SetupLog, OnlyARegularFileIsOpened) {
+    std::string target = Dir + "/target";
+    WriteFile(target, "keep\n");
+    ASSERT_EQ(symlink(target.c_str(), Path.c_str()), 0);
+    EXPECT_EQ(OpenSetupLog(Path, time(nullptr)), nullptr);
+    EXPECT_EQ(ReadFile(target), "keep\n");
+
+    std::string dangling = Dir + "/dangling.log";
+    ASSERT_EQ(symlink((Dir + "/created").c_str(), dangling.c_str()), 0);
+    EXPECT_EQ(OpenSetupLog(dangling, time(nullptr)), nullptr);
+    EXPECT_FALSE(wxFileName::Exists(Dir + "/created"));
+
+    // Without the check a FIFO would block the open until someone reads it.
+    std::string fifo = Dir + "/fifo.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(OpenSetupLog(fifo, time(nullptr)), nullptr);
+
+    EXPECT_EQ(OpenSetupLog(Dir + "/missing/setup.log", time(nullptr)), nullptr);
+    EXPECT_FALSE(wxFileName::Exists(Dir + "/missing"));
+}
+
+TEST_F(SetupLog, EntryIsTimestampColonMessage) {
+    ScopedLocale posix("C");
+    std::string written = Written([](FILE* log) {
+        WriteLogEntry(log, wxT("Exec(%s) returned %d:"), L"uname -r", -1);
+        WriteLogEntry(log, wxT("PreInstall started"));
+    });
+    std::regex lines(std::string("(") + PosixTimestamp + ": Exec\\(uname -r\\) returned -1:\n)(" +
+                     PosixTimestamp + ": PreInstall started\n)");
+    EXPECT_TRUE(std::regex_match(written, lines)) << written;
+}
+
+TEST_F(SetupLog, EntryTheLocaleCannotEncodeLeavesNoTrace) {
+    ScopedLocale posix("C");
+    std::string written = Written([](FILE* log) {
+        WriteLogEntry(log, wxT("first"));
+        WriteLogEntry(log, wxT("Couldn't create file %s"), L"/usr/lib/telvar/Gr\u00fc\u00dfe");
+        WriteLogEntry(log, wxT("Linux Kernel Version f\u00fcr %s"), L"6.1");
+        WriteLogEntry(log, wxT("last"));
+    });
+    std::regex lines(std::string(PosixTimestamp) + ": first\n" + PosixTimestamp + ": last\n");
+    EXPECT_TRUE(std::regex_match(written, lines)) << written;
+}
+
+TEST_F(SetupLog, EntryIsWrittenInTheLocalesEncoding) {
+    ScopedLocale utf8("C.UTF-8");
+    ASSERT_TRUE(utf8.Ok);
+    std::string written = Written([](FILE* log) {
+        WriteLogEntry(log, wxT("Couldn't create file %s"), L"/tmp/Gr\u00fc\u00dfe");
+    });
+    EXPECT_NE(written.find(": Couldn't create file /tmp/Gr\xc3\xbc\xc3\x9f"
+                           "e\n"),
+              std::string::npos)
+        << written;
+}
+
+TEST_F(SetupLog, RawLinesAreIndentedWithoutTimestamp) {
+    ScopedLocale posix("C");
+    std::string written = Written([](FILE* log) {
+        WriteLogRawLine(log, wxT("make: Entering directory"));
+        WriteLogRawLine(log, wxT("caf\u00e9"));
+        WriteLogRawLine(log, wxT("100% done"));
+    });
+    EXPECT_EQ(written, "   make: Entering directory\n   \n   100% done\n");
+}

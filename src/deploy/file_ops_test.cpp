@@ -1,0 +1,125 @@
+// Tests of the deployment's copy and backup operations.
+#include "deploy/file_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "deploy/test_scratch_dir.h"
+
+namespace {
+
+TEST(CopyIfExists, MissingSourceCopiesNothing) {
+    ScratchDir dir;
+    CopyIfExists(wxString(dir / "missing"), wxString(dir / "copy"));
+    EXPECT_FALSE(ExistsEntry(dir / "copy"));
+}
+
+TEST(CopyIfExists, ReplacesTheDestinationWithTheSourceMode) {
+    ScratchDir dir;
+    std::string source = dir.Write("setup", "program", 0755);
+    std::string destination = dir.Write("uninstall", "an older and longer program", 0600);
+    CopyIfExists(wxString(source), wxString(destination));
+    EXPECT_EQ(ReadFile(destination), "program");
+    EXPECT_EQ(ModeOf(destination), 0755u);
+}
+
+TEST(CopyIfExists, MissingDestinationDirectoryIsNoError) {
+    ScratchDir dir;
+    std::string source = dir.Write("setup.mo", "catalog");
+    CopyIfExists(wxString(source), wxString(dir / "de/setup.mo"));
+    EXPECT_FALSE(ExistsEntry(dir / "de"));
+}
+
+TEST(CopyIfExists, ReplacesALinkInsteadOfWritingThroughIt) {
+    ScratchDir dir;
+    std::string source = dir.Write("capi20.h", "header");
+    std::string destination = dir / "include.h";
+    ASSERT_EQ(symlink((dir / "elsewhere").c_str(), destination.c_str()), 0);
+    CopyIfExists(wxString(source), wxString(destination));
+    EXPECT_FALSE(ExistsEntry(dir / "elsewhere"));
+    EXPECT_EQ(ReadFile(destination), "header");
+    EXPECT_TRUE(LinkTarget(destination).empty());
+}
+
+class BackupFilesTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(mkdir((scratch / "lib").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((scratch / "lib/libcapi-dir").c_str(), 0755), 0);
+        scratch.Write("lib/libcapi20.so.3", "system library");
+        scratch.Write("lib/libc.so.6", "unrelated");
+        scratch.Write("target.so", "target");
+        Link(scratch / "target.so", "lib/libcapi20.so");
+        Link(scratch / "nowhere", "lib/libcapi-dangling");
+        Link(scratch / "lib/libcapi-dir", "lib/libcapi-dirlink");
+    }
+
+    void Link(const std::string& target, const std::string& name) {
+        ASSERT_EQ(symlink(target.c_str(), (scratch / name).c_str()), 0);
+    }
+
+    void Backup(const std::string& backupDir) {
+        BackupFiles(wxString(scratch / "lib"), wxString(backupDir), wxT("libcapi*"));
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(BackupFilesTest, MovesMatchingFilesAndLinksAsLinks) {
+    std::string backup = scratch / "product/backup/lib";
+    Backup(backup);
+
+    EXPECT_EQ(ReadFile(backup + "/libcapi20.so.3"), "system library");
+    EXPECT_EQ(LinkTarget(backup + "/libcapi20.so"), scratch / "target.so");
+    EXPECT_EQ(LinkTarget(backup + "/libcapi-dangling"), scratch / "nowhere");
+    EXPECT_EQ(ReadFile(scratch / "target.so"), "target");
+
+    // Directories and links to directories stay, and so does everything that does not match.
+    for (const char* stays : {"lib/libcapi-dir", "lib/libcapi-dirlink", "lib/libc.so.6"}) {
+        EXPECT_TRUE(ExistsEntry(scratch / stays)) << stays;
+    }
+    for (const char* gone : {"lib/libcapi20.so.3", "lib/libcapi20.so", "lib/libcapi-dangling"}) {
+        EXPECT_FALSE(ExistsEntry(scratch / gone)) << gone;
+    }
+    EXPECT_FALSE(ExistsEntry(backup + "/libcapi-dir"));
+    EXPECT_FALSE(ExistsEntry(backup + "/libcapi-dirlink"));
+}
+
+TEST_F(BackupFilesTest, ReplacesAnEntryOfTheSameNameInTheBackup) {
+    std::string backup = scratch / "backup";
+    ASSERT_EQ(mkdir(backup.c_str(), 0755), 0);
+    scratch.Write("backup/libcapi20.so.3", "stale backup");
+    Link(scratch / "stale", "backup/libcapi20.so");
+    Backup(backup);
+    EXPECT_EQ(ReadFile(backup + "/libcapi20.so.3"), "system library");
+    EXPECT_EQ(LinkTarget(backup + "/libcapi20.so"), scratch / "target.so");
+}
+
+TEST_F(BackupFilesTest, NoMatchCreatesNoBackupDirectory) {
+    std::string backup = scratch / "backup/include";
+    BackupFiles(wxString(scratch / "lib"), wxString(backup), wxT("capi*.h"));
+    EXPECT_FALSE(ExistsEntry(scratch / "backup"));
+    BackupFiles(wxString(scratch / "no-such-dir"), wxString(backup), wxT("*"));
+    EXPECT_FALSE(ExistsEntry(scratch / "backup"));
+}
+
+// Across file systems a rename is impossible; a link must still arrive as the same link.
+TEST_F(BackupFilesTest, MovesLinksAsLinksAcrossFileSystems) {
+    ScratchDir other("/dev/shm");
+    struct stat here, there;
+    ASSERT_EQ(stat(scratch.Path().c_str(), &here), 0);
+    ASSERT_EQ(stat(other.Path().c_str(), &there), 0);
+    if (here.st_dev == there.st_dev) GTEST_SKIP() << "/dev/shm is on the same file system";
+
+    std::string backup = other / "backup/lib";
+    Backup(backup);
+    EXPECT_EQ(LinkTarget(backup + "/libcapi20.so"), scratch / "target.so");
+    EXPECT_EQ(LinkTarget(backup + "/libcapi-dangling"), scratch / "nowhere");
+    EXPECT_EQ(ReadFile(backup + "/libcapi20.so.3"), "system library");
+    EXPECT_FALSE(ExistsEntry(scratch / "lib/libcapi20.so"));
+    EXPECT_FALSE(ExistsEntry(scratch / "lib/libcapi-dangling"));
+    EXPECT_FALSE(ExistsEntry(scratch / "lib/libcapi20.so.3"));
+}
+
+}  // namespace

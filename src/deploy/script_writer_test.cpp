@@ -1,0 +1,85 @@
+// Tests of the script writer.
+#include "deploy/script_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "deploy/test_scratch_dir.h"
+
+namespace {
+
+const wxChar* const SampleTemplate[] = {
+    wxT("first ##OEMPATH##/a and ##OEMPATH##/b"),
+    wxT(""),
+    wxT("\tno token here"),
+    wxT("##OEMPATH##"),
+    nullptr,
+};
+
+TEST(CreateScript, ReplacesEveryTokenAndEndsEveryLine) {
+    ScratchDir dir;
+    std::string path = dir / "script";
+    ASSERT_TRUE(CreateScript(wxString(path), SampleTemplate, wxT("/usr/lib/telvar"), nullptr));
+    EXPECT_EQ(ReadFile(path),
+              "first /usr/lib/telvar/a and /usr/lib/telvar/b\n"
+              "\n"
+              "\tno token here\n"
+              "/usr/lib/telvar\n");
+    EXPECT_EQ(ModeOf(path), 0755u);
+}
+
+TEST(CreateScript, WritesUtf8WithoutByteOrderMark) {
+    ScratchDir dir;
+    std::string path = dir / "script";
+    ASSERT_TRUE(CreateScript(wxString(path), SampleTemplate + 3,
+                             wxString::FromUTF8("/opt/Gr\xc3\xbc\xc3\x9f"
+                                                "e"),
+                             nullptr));
+    EXPECT_EQ(ReadFile(path),
+              "/opt/Gr\xc3\xbc\xc3\x9f"
+              "e\n");
+}
+
+TEST(CreateScript, ReplacesAnExistingFileAndEndsAt0755) {
+    ScratchDir dir;
+    for (mode_t oldMode : {0600, 0444, 04711}) {
+        std::string path =
+            dir.Write("script", "old contents that are longer than the new ones\n", oldMode);
+        ASSERT_TRUE(CreateScript(wxString(path), SampleTemplate + 3, wxT("/p"), nullptr));
+        EXPECT_EQ(ReadFile(path), "/p\n");
+        EXPECT_EQ(ModeOf(path), 0755u) << std::oct << oldMode;
+    }
+}
+
+TEST(CreateScript, NeverWritesThroughALinkAtThePath) {
+    ScratchDir dir;
+    std::string target = dir / "elsewhere";
+    std::string path = dir / "script";
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(CreateScript(wxString(path), SampleTemplate + 3, wxT("/p"), nullptr));
+    EXPECT_FALSE(ExistsEntry(target));
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile(path), "/p\n");
+}
+
+TEST(CreateScript, MissingDirectoryFailsAndLogsOnlyWithALog) {
+    ScratchDir dir;
+    std::string path = dir / "missing/script";
+
+    EXPECT_FALSE(CreateScript(wxString(path), SampleTemplate, wxT("/p"), nullptr));
+    EXPECT_FALSE(ExistsEntry(dir / "missing"));
+
+    std::string logPath = dir / "setup.log";
+    FILE* log = fopen(logPath.c_str(), "w");
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(CreateScript(wxString(path), SampleTemplate, wxT("/p"), log));
+    fclose(log);
+    std::string logged = ReadFile(logPath);
+    const std::string entry = ": Failed to create script " + path + "\n";
+    ASSERT_GE(logged.size(), entry.size());
+    EXPECT_EQ(logged.substr(logged.size() - entry.size()), entry) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1);
+}
+
+}  // namespace

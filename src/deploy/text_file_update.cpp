@@ -1,0 +1,60 @@
+// Replacing a system text file in one step: temporary file beside it, then a rename over it.
+#include "deploy/text_file_update.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filename.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+bool WriteAll(int fd, const std::string& contents) {
+    size_t written = 0;
+    while (written < contents.size()) {
+        ssize_t n = write(fd, contents.data() + written, contents.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Takes over what the old file had; without an old file the new one is an ordinary 0644 file.
+bool CopyAttributes(int fd, const std::string& path) {
+    struct stat old;
+    if (stat(path.c_str(), &old) != 0) return fchmod(fd, 0644) == 0;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && geteuid() == 0) return false;
+    return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// The rename is only durable once the directory entry itself has reached the disk.
+void SyncDirectory(const std::string& path) {
+    wxString dir = wxFileName(wxString(path)).GetPath();
+    int fd = open(dir.empty() ? "." : static_cast<const char*>(dir.fn_str()),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
+    const std::string target(path.fn_str());
+    std::string temporary = target + ".XXXXXX";
+    int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0) return false;
+
+    bool ok = WriteAll(fd, contents) && CopyAttributes(fd, target) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    SyncDirectory(target);
+    return true;
+}

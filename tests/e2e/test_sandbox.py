@@ -1,0 +1,182 @@
+"""The sandbox harness's own tests: isolation from the host, inspection, fakes, users, signals."""
+
+import os
+import signal
+
+import pytest
+
+from sandbox import Sandbox, SandboxError
+
+HOST_PRODUCT_PATHS = ("/usr/lib/telvar", "/dev/capi20", "/etc/udev/rules.d/10-telvar.rules")
+
+
+def sh(sb, script, **kwargs):
+    return sb.run(["/bin/sh", "-c", script], **kwargs)
+
+
+def host_state(path):
+    try:
+        st = os.lstat(path)
+        return (st.st_ino, st.st_size, st.st_mtime_ns, st.st_ctime_ns)
+    except FileNotFoundError:
+        return None
+
+
+def test_installer_and_writes_inside_never_reach_the_host(sandbox):
+    assert not any(os.path.lexists(p) for p in HOST_PRODUCT_PATHS), "host already has the product"
+    root_log = host_state("/root/setup.log")
+    pkg = sandbox.package()
+
+    install = sandbox.run([pkg + "/setup", "-s", "-f", "-c"])
+    writes = sh(sandbox, "mkdir -p /usr/lib/telvar /etc/udev/rules.d && echo x >/usr/lib/telvar/f"
+                " && mknod /dev/capi20 c 68 0 && echo r >/etc/udev/rules.d/10-telvar.rules"
+                " && echo log >>/root/setup.log")
+
+    assert install.status == 0, install.stdout + install.stderr
+    assert writes.status == 0, writes.stderr
+    assert sandbox.is_file("/usr/lib/telvar/f") and sandbox.exists("/dev/capi20")
+    assert "Installer started" in sandbox.log()
+    assert not any(os.path.lexists(p) for p in HOST_PRODUCT_PATHS)
+    assert host_state("/root/setup.log") == root_log
+
+
+def test_inspection_shows_what_the_run_left(sandbox):
+    sandbox.write("/etc/prepared.conf", "old\n", mode=0o600)
+    sandbox.mkdir("/srv/prepared")
+    result = sh(sandbox, "mkdir /opt/new && echo new >/opt/new/f.txt && chmod 640 /opt/new/f.txt"
+                " && ln -s /etc/hostname /opt/new/link && mkfifo /opt/new/fifo"
+                " && rm /etc/issue && rm -r /etc/apt && mkdir /etc/apt && touch /etc/apt/only")
+    assert result.status == 0, result.stderr
+
+    assert sandbox.read("/opt/new/f.txt") == b"new\n" and sandbox.mode("/opt/new/f.txt") == 0o640
+    assert sandbox.is_link("/opt/new/link") and sandbox.readlink("/opt/new/link") == "/etc/hostname"
+    assert sandbox.is_file("/opt/new/link")  # followed inside the sandbox, not on the host
+    assert sandbox.is_fifo("/opt/new/fifo")
+    assert not sandbox.exists("/etc/issue")
+    assert sandbox.listdir("/etc/apt") == ["only"]
+    assert sandbox.walk("/opt/new") == ["/opt/new/f.txt", "/opt/new/fifo", "/opt/new/link"]
+    assert os.path.exists("/etc/issue") and os.path.exists("/etc/apt/sources.list.d")
+
+    hidden = {"/etc/apt/" + name for name in os.listdir("/etc/apt")}
+    assert set(sandbox.changed()) == {"/opt/new", "/opt/new/f.txt", "/opt/new/link", "/opt/new/fifo",
+                                      "/etc/issue", "/etc/apt", "/etc/apt/only"} | hidden
+
+
+def test_changes_undone_by_a_later_run_are_not_reported(sandbox):
+    sh(sandbox, "mkdir -p /usr/lib/telvar && cp /etc/hostname /usr/lib/telvar/"
+                " && mv /etc/hostname /etc/hostname.bak && chmod 700 /usr/include")
+    assert {"/usr/lib/telvar", "/etc/hostname", "/etc/hostname.bak", "/usr/include"} <= set(sandbox.changed())
+
+    sh(sandbox, "rm -r /usr/lib/telvar && mv /etc/hostname.bak /etc/hostname && chmod 755 /usr/include")
+    assert sandbox.changed() == []
+
+
+def test_fake_rules_and_journal(sandbox):
+    sandbox.fake("systemctl", exit=3, stdout="line1\n", stderr="err\n")
+    sandbox.fake("make", args=["-C", "a b"], stdout="exact\n")
+    sandbox.fake("make", args=["-C", "a b"], stdout="replaced\n", exit=4)
+    sandbox.mkdir("/work/dir")
+    sandbox.chown("/work/dir", 65534, 65534)
+    script = ("systemctl start x; echo rc=$?; make -C 'a b'; echo rc=$?; make -C a; echo rc=$?;"
+              " uname -r; uname -m; uname -s; /usr/sbin/insmod m.ko; /sbin/rmmod m; echo rc=$?")
+
+    result = sh(sandbox, script, user="nobody", cwd="/work/dir")
+
+    assert result.stdout == ("line1\nrc=3\nreplaced\nrc=4\nrc=0\n6.1.0-sandbox\nx86_64\nLinux\nrc=0\n")
+    assert result.stderr == "err\n"
+    calls = [(c.prog, c.argv, c.cwd, c.uid) for c in sandbox.journal()]
+    assert calls == [("systemctl", ["start", "x"], "/work/dir", 65534),
+                     ("make", ["-C", "a b"], "/work/dir", 65534),
+                     ("make", ["-C", "a"], "/work/dir", 65534),
+                     ("uname", ["-r"], "/work/dir", 65534),
+                     ("uname", ["-m"], "/work/dir", 65534),
+                     ("uname", ["-s"], "/work/dir", 65534),
+                     ("insmod", ["m.ko"], "/work/dir", 65534),
+                     ("rmmod", ["m"], "/work/dir", 65534)]
+    assert sandbox.is_dir("/lib/modules/6.1.0-sandbox/build/include")
+
+
+@pytest.mark.parametrize("name", ["insserv", "uname", "insmod"])
+def test_missing_command_is_gone_with_its_real_copies(sandbox, name):
+    sandbox.missing(name)
+    result = sh(sandbox, "command -v %s || echo none; ls /usr/bin/%s /usr/sbin/%s 2>/dev/null; true"
+                % (name, name, name))
+    assert result.stdout == "none\n"
+    assert os.path.exists("/usr/bin/uname")
+
+
+def test_fake_signals_its_parent(sandbox):
+    sandbox.fake("make", signal_parent=signal.SIGINT, stdout="building\n")
+    result = sh(sandbox, "echo before; make; echo after")
+    assert result.status == -signal.SIGINT
+    assert result.stdout == "before\nbuilding\n"
+
+
+@pytest.mark.parametrize("script, sent, status", [
+    ("printf 'Go on? [Y/n] '; read answer; echo got=$answer", True, -signal.SIGTERM),
+    ("echo 'Go on? [y/N]'", False, 0),
+])
+def test_signal_once_the_text_appeared(sandbox, script, sent, status):
+    # The input is held open until the signal went out: the first script would wait for ever
+    # unless the signal ended it.
+    result = sh(sandbox, script, stdin=b"", signal_on=("[Y/n] ", signal.SIGTERM), timeout=20)
+    assert (result.signal_sent, result.status) == (sent, status)
+
+
+def test_users_env_stdin_and_cwd(sandbox):
+    script = "id -u; id -g; id -G; echo $HOME $LANG ${LC_ALL-unset} ${USER}; pwd; cat; touch $HOME/x"
+    cases = [
+        ("root", {}, b"in\n", "0\n0\n0\n/root C.UTF-8 unset root\n/\nin\n"),
+        ("nobody", {"LANG": None, "LC_ALL": "C"}, None,
+         "65534\n65534\n65534\n/home/nobody unset C nobody\n/\n"),
+    ]
+    for user, env, stdin, expected in cases:
+        result = sh(sandbox, script.replace("$LANG", "${LANG-unset}"), user=user, env=env, stdin=stdin)
+        assert (result.status, result.stdout) == (0, expected), result.stderr
+    assert sandbox.is_file("/home/nobody/x") and sandbox.lstat("/home/nobody/x").st_uid == 65534
+    denied = sh(sandbox, "touch /etc/x", user="nobody")
+    assert denied.status != 0 and not sandbox.exists("/etc/x")
+
+
+def test_log_of_the_user_who_ran(sandbox):
+    sh(sandbox, "echo root-log >$HOME/setup.log")
+    sh(sandbox, "echo nobody-log >$HOME/setup.log", user="nobody")
+    assert sandbox.log() == "nobody-log\n"
+    assert sandbox.log("root") == "root-log\n"
+
+
+def test_tmpfs_limits_a_run_and_vanishes(sandbox):
+    result = sh(sandbox, "head -c 200000 /dev/zero >/usr/lib/telvar/big", tmpfs={"/usr/lib/telvar": "64k"})
+    assert result.status != 0 and "No space left" in result.stderr
+    assert not sandbox.exists("/usr/lib/telvar")
+    assert sandbox.changed() == []
+
+
+def test_timeout_ends_a_hanging_run(sandbox):
+    with pytest.raises(SandboxError, match="timed out"):
+        sh(sandbox, "echo waiting; exec sleep 60", timeout=1)
+
+
+def test_programs_start_without_usr_lib64(sandbox):
+    sandbox.remove("/usr/lib64")
+    result = sh(sandbox, "ls -d /usr/lib64 2>/dev/null; echo started")
+    assert result.stdout == "started\n"
+
+
+def test_package_and_locales(sandbox):
+    pkg = sandbox.package(data_zip=b"PK\x05\x06" + bytes(18), oeminfo="[OEM]\nAppTitle=Acme\n",
+                          catalogs=("en",), path="/media/cd")
+    assert pkg == "/media/cd"
+    assert sandbox.walk(pkg) == ["/media/cd/data.zip", "/media/cd/en", "/media/cd/en/setup.mo",
+                                 "/media/cd/oeminfo.dat", "/media/cd/setup"]
+    assert sandbox.mode(pkg + "/setup") == 0o755
+    result = sh(sandbox, "locale -a", env={"LANG": "C"})
+    assert {"de_DE.utf8", "en_US.utf8", "en_GB.utf8", "fr_FR.utf8"} <= set(result.stdout.split())
+    assert sandbox.changed() == []
+
+
+def test_sandboxes_are_independent(sandbox, tmp_path):
+    with Sandbox(str(tmp_path / "other")) as other:
+        sh(other, "echo other >/etc/only-other")
+        assert other.exists("/etc/only-other")
+        assert not sandbox.exists("/etc/only-other")

@@ -1,0 +1,342 @@
+"""A throwaway copy of this machine for end-to-end tests of the installer.
+
+Each `Sandbox` is a private mount namespace holding an overlay of the whole host root: the host
+root is the lower layer, an upper layer on disk in the test's scratch directory takes every write,
+and the system is entered with chroot. A holder process (enter.sh) builds the system and keeps the
+namespace alive until `close`; runs enter it with nsenter, and the test reads and prepares its
+files through /proc/<holder>/root (see tree.py), so inspection shows exactly what the runs left.
+The host never changes.
+
+Inside: /proc bound from the host, a fresh /dev (null, zero, full, random, urandom, tty), a fresh
+/tmp, an empty /root, /home/nobody owned by uid 65534, compiled locales on /usr/lib/locale, /lib64
+as a real directory with its own copy of the dynamic loader (so that a test may remove /usr/lib64),
+fake commands first on PATH (fakes.py) and a kernel build tree for the fake kernel release.
+"""
+
+import os
+import selectors
+import shutil
+import signal
+import stat
+import subprocess
+import time
+from dataclasses import dataclass
+from typing import Dict, List, Mapping, Optional, Sequence, Tuple
+
+import fakes
+import locales
+import overlay_diff
+from fakes import Call, Fake, FakeRules  # noqa: F401  (Call and Fake belong to the public API)
+from tree import Tree
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+ENTER_SCRIPT = os.path.join(HERE, "enter.sh")
+LOADER = "/lib64/ld-linux-x86-64.so.2"
+
+PATH = fakes.FAKE_BIN + ":/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+SEARCH_DIRS = PATH.split(":")[1:]
+USERS = {"root": (0, "/root"), "nobody": (65534, "/home/nobody")}
+# Harness territory, never reported by changed(): fakes and journal, and the fresh mounts.
+HARNESS_PREFIXES = ("/sandbox", "/dev", "/proc", "/tmp")
+
+
+class SandboxError(AssertionError):
+    """The sandbox could not be built, or a run went wrong (for instance it timed out)."""
+
+
+def build_dir() -> str:
+    """The build directory whose `setup` and catalogs the tests install (SETUP_BUILD_DIR)."""
+    return os.environ.get("SETUP_BUILD_DIR") or os.path.join(REPO, "build")
+
+
+@dataclass
+class Result:
+    """The outcome of one run."""
+
+    status: int  # exit status; negative: killed by that signal
+    stdout_bytes: bytes
+    stderr_bytes: bytes
+    signal_sent: bool = False  # whether the signal of signal_on went out
+
+    @property
+    def stdout(self) -> str:
+        return self.stdout_bytes.decode("utf-8", "replace")
+
+    @property
+    def stderr(self) -> str:
+        return self.stderr_bytes.decode("utf-8", "replace")
+
+
+class Sandbox(Tree):
+    """One throwaway system; `top` is a scratch directory on disk that it may fill."""
+
+    def __init__(self, top: str):
+        self.top = os.path.abspath(top)
+        self.upper = os.path.join(self.top, "upper")
+        self.holder: Optional[subprocess.Popen] = None
+        self.rules: Dict[str, FakeRules] = {}
+        self.package_dirs: List[str] = []
+        self.last_user = "root"
+        self._start_holder()
+        super().__init__("/proc/%d/root" % self.holder.pid)
+        self._populate()
+        self.differ = overlay_diff.Differ(self.upper, self.host("/sandbox/lower"))
+        self._after_last_run = overlay_diff.snapshot(self.upper)
+        self._baseline = dict(self._after_last_run)
+
+    # --- life cycle ---
+    def _start_holder(self) -> None:
+        for name in ("upper", "work", "root"):
+            os.makedirs(os.path.join(self.top, name), exist_ok=True)
+        self._prepare_upper()
+        self.holder = subprocess.Popen(
+            ["unshare", "-m", "--propagation", "private", "sh", ENTER_SCRIPT, self.top,
+             locales.locale_dir() or ""],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        line = self.holder.stdout.readline()
+        if line != b"ready\n":
+            self.holder.stdin.close()
+            error = self.holder.stderr.read().decode("utf-8", "replace")
+            self.holder.wait()
+            raise SandboxError("sandbox did not come up: %s" % error.strip())
+
+    def _prepare_upper(self) -> None:
+        """Entries placed in the upper layer before it is mounted: an empty /root (an opaque
+        directory hides the host's), and /lib64 as a directory with the loader."""
+        root_home = os.path.join(self.upper, "root")
+        os.makedirs(root_home, mode=0o700, exist_ok=True)
+        os.setxattr(root_home, overlay_diff.OPAQUE, b"y")
+        lib64 = os.path.join(self.upper, "lib64")
+        os.makedirs(lib64, mode=0o755, exist_ok=True)
+        shutil.copy2(os.path.realpath(LOADER), os.path.join(lib64, os.path.basename(LOADER)))
+
+    def _populate(self) -> None:
+        """The harness's own files, made through the overlay once the system is up."""
+        self.makedirs(fakes.FAKE_BIN)
+        self.write(fakes.JOURNAL, b"", mode=0o666)
+        self.makedirs("/home/nobody", mode=0o755)
+        self.chown("/home/nobody", 65534, 65534)
+        self.makedirs("/lib/modules/%s/build/include" % fakes.KERNEL_RELEASE)
+        for name in fakes.PATH_FAKES + fakes.SBIN_FAKES:
+            self.rules[name] = fakes.default_rules(name)
+            self._write_fake(name)
+
+    def close(self) -> None:
+        """Ends the namespace; the scratch directory stays for a look after a failure."""
+        if self.holder and self.holder.poll() is None:
+            self.holder.stdin.close()
+            try:
+                self.holder.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.holder.kill()
+                self.holder.wait()
+        if self.holder:
+            self.holder.stdout.close()
+            self.holder.stderr.close()
+
+    def __enter__(self) -> "Sandbox":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    # --- the package directory ---
+    def package(self, data_zip: Optional[bytes] = None, oeminfo: Optional[str] = None,
+                catalogs: Sequence[str] = ("de", "en"), path: str = "/pkg") -> str:
+        """Builds a package directory from the build: setup, catalogs, data.zip, oeminfo.dat."""
+        build = build_dir()
+        program = os.path.join(build, "setup")
+        if not os.path.isfile(program):
+            raise SandboxError("no installer at %s (build first, or set SETUP_BUILD_DIR)" % program)
+        self.copy_in(program, path + "/setup", 0o755)
+        for lang in catalogs:
+            self.copy_in(os.path.join(build, lang, "setup.mo"), "%s/%s/setup.mo" % (path, lang), 0o644)
+        if data_zip is not None:
+            self.write(path + "/data.zip", data_zip)
+        if oeminfo is not None:
+            self.write(path + "/oeminfo.dat", oeminfo)
+        self.package_dirs.append(path.rstrip("/"))
+        return path
+
+    # --- fake commands ---
+    def fake(self, name: str, args: Optional[Sequence[str]] = None, exit: int = 0,
+             stdout: str = "", stderr: str = "", signal_parent: Optional[int] = None) -> None:
+        """Gives a fake command a rule: for the exact argument list `args`, or for every call."""
+        rules = self.rules.setdefault(name, FakeRules())
+        rules.set(None if args is None else list(args),
+                  Fake(exit=exit, stdout=stdout, stderr=stderr, signal_parent=signal_parent))
+        self._write_fake(name)
+
+    def missing(self, name: str) -> None:
+        """Takes a command away completely: its fake and every real copy on PATH."""
+        self.rules.pop(name, None)
+        for directory in [fakes.FAKE_BIN] + SEARCH_DIRS:
+            if self.exists(directory + "/" + name):
+                self.remove(directory + "/" + name)
+
+    def _write_fake(self, name: str) -> None:
+        self.write(fakes.fake_path(name), fakes.script(name, self.rules[name]), mode=0o755)
+
+    def journal(self) -> List[Call]:
+        """Every call of a fake command so far, in order."""
+        return fakes.parse_journal(self.read(fakes.JOURNAL))
+
+    def clear_journal(self) -> None:
+        self.write(fakes.JOURNAL, b"", mode=0o666)
+
+    # --- runs ---
+    def run(self, argv: Sequence[str], user: str = "root", env: Optional[Mapping[str, Optional[str]]] = None,
+            stdin: Optional[bytes] = None, cwd: str = "/",
+            signal_on: Optional[Tuple[str, int]] = None,
+            tmpfs: Optional[Mapping[str, str]] = None, timeout: float = 120) -> Result:
+        """Runs a program inside the sandbox and waits for it.
+
+        stdin: bytes written to the program's input, which is then closed; None gives an input
+        at its end at once. With signal_on=(text, signal) the signal goes to the program once
+        `text` has appeared on its stdout; the input stays open until then, so that the program
+        can be caught waiting at a question."""
+        if user not in USERS:
+            raise ValueError("user must be one of %s" % ", ".join(USERS))
+        self._fold_preparations()
+        self.last_user = user
+        mountpoints = self._make_mountpoints(tmpfs or {})
+        command = self._command(argv, user, env or {}, cwd, tmpfs or {})
+        try:
+            return self._execute(command, stdin, signal_on, timeout)
+        finally:
+            for path in mountpoints:
+                self._remove_if_empty(path)
+            self._after_last_run = overlay_diff.snapshot(self.upper)
+
+    def _command(self, argv, user, env, cwd, tmpfs) -> List[str]:
+        uid, home = USERS[user]
+        variables = {"PATH": PATH, "HOME": home, "LANG": "C.UTF-8", "USER": user, "LOGNAME": user}
+        variables.update(env)
+        assignments = ["%s=%s" % (k, v) for k, v in variables.items() if v is not None]
+        command = ["nsenter", "-t", str(self.holder.pid), "-m", "-r", "-w"]
+        if tmpfs:
+            mounts = " && ".join("mount -t tmpfs -o size=%s sandbox-tmpfs '%s'" % (size, path)
+                                 for path, size in tmpfs.items())
+            command += ["unshare", "-m", "--propagation", "private",
+                        "/bin/sh", "-c", mounts + ' && exec "$@"', "sh"]
+        if uid:
+            command += ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups", "--"]
+        return command + ["/usr/bin/env", "-i", "-C", cwd] + assignments + list(argv)
+
+    def _make_mountpoints(self, tmpfs: Mapping[str, str]) -> List[str]:
+        made = []
+        for path in tmpfs:
+            if not self.exists(path):
+                self.makedirs(path)
+                made.append(path)
+        return made
+
+    def _remove_if_empty(self, path: str) -> None:
+        try:
+            os.rmdir(self.host(path))
+        except OSError:
+            pass
+
+    def _execute(self, command, stdin, signal_on, timeout) -> Result:
+        proc = subprocess.Popen(command, stdin=subprocess.DEVNULL if stdin is None and not signal_on
+                                else subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            return _communicate(proc, stdin or b"", signal_on, time.monotonic() + timeout)
+        finally:
+            if proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+
+    # --- inspection ---
+    def log(self, user: Optional[str] = None) -> str:
+        """The setup log in the home directory of `user` (default: the last run's user)."""
+        path = USERS[user or self.last_user][1] + "/setup.log"
+        return self.read_text(path) if self.is_file(path) else ""
+
+    def changed(self) -> List[str]:
+        """Paths the runs created, changed or deleted, without the harness's own files."""
+        self._fold_preparations()
+        paths = self.differ.changed(self._baseline, overlay_diff.snapshot(self.upper))
+        excluded = HARNESS_PREFIXES + tuple(self.package_dirs)
+        return [p for p in paths if not any(p == x or p.startswith(x + "/") for x in excluded)]
+
+    def _fold_preparations(self) -> None:
+        now = overlay_diff.snapshot(self.upper)
+        overlay_diff.fold(self._baseline, self._after_last_run, now)
+        self._after_last_run = now
+
+
+def _communicate(proc: subprocess.Popen, data: bytes, signal_on, deadline: float) -> Result:
+    """Feeds stdin, collects stdout and stderr, sends the signal once its text has appeared."""
+    output = {proc.stdout.fileno(): bytearray(), proc.stderr.fileno(): bytearray()}
+    stdout = output[proc.stdout.fileno()]
+    selector = selectors.DefaultSelector()
+    for fd in output:
+        selector.register(fd, selectors.EVENT_READ)
+    feeder = _Input(proc.stdin, data, hold=bool(signal_on), selector=selector)
+    sent = False
+    while any(fd in output for fd in selector.get_map()):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise SandboxError("run timed out; stdout so far:\n%s\nstderr so far:\n%s" % tuple(
+                bytes(b).decode("utf-8", "replace") for b in output.values()))
+        for key, _ in selector.select(remaining):
+            if key.fd not in output:
+                feeder.write()
+                continue
+            chunk = os.read(key.fd, 65536)
+            if not chunk:
+                selector.unregister(key.fd)
+            output[key.fd] += chunk
+        if signal_on and not sent and signal_on[0].encode("utf-8") in stdout:
+            os.kill(proc.pid, signal_on[1])
+            sent = True
+            feeder.release()
+    feeder.close()
+    try:
+        status = proc.wait(timeout=max(deadline - time.monotonic(), 0.1))
+    except subprocess.TimeoutExpired:
+        raise SandboxError("run closed its output but did not end")
+    return Result(status, bytes(stdout), bytes(output[proc.stderr.fileno()]), sent)
+
+
+class _Input:
+    """The program's standard input: written without blocking, closed once all is written,
+    unless held open (until `release`) for a signal at a question."""
+
+    def __init__(self, stream, data: bytes, hold: bool, selector):
+        self.stream, self.pending, self.hold, self.selector = stream, memoryview(data), hold, selector
+        if stream is None:
+            return
+        os.set_blocking(stream.fileno(), False)
+        if self.pending:
+            selector.register(stream.fileno(), selectors.EVENT_WRITE)
+        elif not hold:
+            self.close()
+
+    def write(self) -> None:
+        try:
+            self.pending = self.pending[os.write(self.stream.fileno(), self.pending):]
+        except BrokenPipeError:
+            self.pending = self.pending[:0]
+        if not self.pending:
+            self.selector.unregister(self.stream.fileno())
+            if not self.hold:
+                self.close()
+
+    def release(self) -> None:
+        self.hold = False
+        if not self.pending:
+            self.close()
+
+    def close(self) -> None:
+        if self.stream is None or self.stream.closed:
+            return
+        if self.stream.fileno() in self.selector.get_map():
+            self.selector.unregister(self.stream.fileno())
+        try:
+            self.stream.close()
+        except BrokenPipeError:
+            pass
