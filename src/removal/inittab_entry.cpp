@@ -3,16 +3,15 @@
 // line, and it is replaced in one step, never truncated.
 #include "removal/inittab_entry.h"
 
-#include "removal/replace_file.h"
-
-#include <wx/regex.h>
-
 #include <fcntl.h>
 #include <unistd.h>
+#include <wx/regex.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+#include "deploy/text_file_update.h"
 
 namespace {
 
@@ -66,5 +65,6 @@ std::string WithoutFirstServiceEntry(const std::string& text) {
 void RemoveServiceEntry(const wxString& path) {
     std::string file, content;
     if (!ResolveLinks(path, file) || !ReadWholeFile(file, content)) return;
-    ReplaceFileContent(wxString(file.c_str(), *wxConvFileName), WithoutFirstServiceEntry(content));
+    ReplaceFileAtomically(wxString(file.c_str(), *wxConvFileName),
+                          WithoutFirstServiceEntry(content));
 }

@@ -2,10 +2,12 @@
 #include "removal/inittab_entry.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +106,24 @@ TEST_F(InittabFile, ALinkStaysALink) {
     EXPECT_EQ(fs::read_symlink(link), "managed/inittab");
     EXPECT_EQ(Read(target), "x\n");
     EXPECT_EQ(fs::directory_iterator(dir_ + "/managed")->path().filename(), "inittab");
+}
+
+// A disk that fills up while the new file is written: the inittab stays whole, nothing is left.
+TEST_F(InittabFile, FailedWriteLeavesItAsItWas) {
+    const std::string content =
+        "id:2:initdefault:\n" + std::string(100000, '#') + "\ncp:2:wait:/x\n";
+    std::string path = Write("inittab", content, 0644);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {4096, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    RemoveServiceEntry(wxString::FromUTF8(path));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(Read(path), content);
+    EXPECT_EQ(Names(), std::vector<std::string>{"inittab"});
 }
 
 TEST_F(InittabFile, MissingFileIsNotCreated) {
