@@ -100,7 +100,8 @@ def test_uninstalling_twice_after_an_installation(sandbox):
 
     assert r.status == 0, r.stderr
     assert REMOVAL_MESSAGE.search(r.stdout), r.stdout
-    assert commands(sb) == ["update-rc.d telvar remove"]
+    # The unit file stays after a removal, so it is disabled once more.
+    assert commands(sb) == ["systemctl disable telvar", "update-rc.d telvar remove"]
     assert sb.changed() == changed_once
     assert_system_files_back(sb)
     assert_product_gone(sb)
