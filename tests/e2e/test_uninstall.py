@@ -13,7 +13,7 @@ import zipfile
 import pytest
 
 from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, LEFT_BEHIND_LINKS, P,
-                                  REMOVAL_MESSAGE, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT,
+                                  REMOVAL_MESSAGE, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
                                   assert_left_behind, assert_product_gone, assert_system_files_back,
                                   put_product_title, put_system_files)
 
@@ -89,6 +89,7 @@ def prepare(sb, route="systemd"):
     put_system_files(sb)
     put_product_title(sb)
     use_route(sb, route)
+    sb.mkdir("/etc/udev/rules.d")
     sb.mkdir(WORK_DIR)
     return sb.package(data_zip=payload())
 
@@ -100,13 +101,17 @@ def install(sb, pkg, route="systemd", **run):
         sb.is_file(P + "/uninstall") and sb.is_file(P + "/backup/lib/libcapi20.so.3"), \
         "the installation did not put the product in place (payload copy and PostInstall needed)"
     assert registered(sb, route), "the installation did not register the service via " + route
+    assert sb.is_file(UDEV_RULES), "the installation wrote no udev rules"
     return r
 
 
 def uninstall(sb):
+    sb.clear_journal()
     r = sb.run([P + "/uninstall"], env=GERMAN)
     assert r.status == 0, r.stdout + r.stderr
     assert REMOVAL_MESSAGE.search(r.stdout), r.stdout
+    assert r.stderr == ""
+    assert [c.command for c in sb.journal() if c.prog == "udevcontrol"] == ["udevcontrol reload_rules"]
     return r
 
 
