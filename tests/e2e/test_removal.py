@@ -18,7 +18,8 @@ def run_uninstaller(sb, program=P + "/uninstall", options=()):
 
 
 def commands(sb):
-    return [call.command for call in sb.journal()]
+    """The commands of the removal; the checks' "uname" calls are not its business."""
+    return [call.command for call in sb.journal() if call.prog != "uname"]
 
 
 def test_uninstall_puts_the_system_back(sandbox):
