@@ -1,11 +1,11 @@
 // Removal of a previous installation: stop the driver, withdraw the service from every start-up
 // mechanism, give the system its own CAPI files back and delete what the installation added.
+#include <wx/filefn.h>
+
 #include "app/installer.h"
 #include "removal/exec.h"
 #include "removal/inittab_entry.h"
 #include "removal/removal_helpers.h"
-
-#include <wx/filefn.h>
 
 namespace {
 
