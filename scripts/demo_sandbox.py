@@ -239,7 +239,9 @@ class Demo:
             self.check(command in commands, "ran: " + command)
         self.check("PreInstall finished" in sb.log(), "setup.log: PreInstall finished")
         unexpected = [p for p in self.left_behind() if self.why_left(p) is None]
-        shown = ", ".join(unexpected[:5]) + (" and %d more" % (len(unexpected) - 5) if len(unexpected) > 5 else "")
+        shown = ", ".join(unexpected[:5])
+        if len(unexpected) > 5:
+            shown += " and %d more" % (len(unexpected) - 5)
         self.check(not unexpected, "nothing else is left behind" + (": " + shown if unexpected else ""))
 
     def check(self, ok, text: str) -> None:
@@ -268,7 +270,8 @@ class Demo:
         entries = []
         for directory, pattern in [(d, "libcapi*") for d in LIBRARY_DIRS] + [("/usr/include", "capi*.h")]:
             if self.sb.is_dir(directory):
-                entries += [directory + "/" + n for n in self.sb.listdir(directory) if fnmatch.fnmatch(n, pattern)]
+                names = fnmatch.filter(self.sb.listdir(directory), pattern)
+                entries += [directory + "/" + name for name in names]
         return entries + [t for t in TOOLS if self.sb.exists(t)]
 
     def left_behind(self):
