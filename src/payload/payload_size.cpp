@@ -1,5 +1,23 @@
-// Payload size.
-// Placeholder until the real phase lands.
-#include "app/installer.h"
+// The uncompressed size of the payload entries this installation selects.
+#include <limits>
 
-wxLongLong_t Installer::PayloadSize() const { return 0; }
+#include "app/installer.h"
+#include "app/source_dir.h"
+#include "payload/payload_archive.h"
+
+// Sizes come from the central directory alone; nothing is decompressed. A damaged directory's
+// absurd sizes stop at the largest count rather than wrap around.
+wxLongLong_t Installer::PayloadSize() const {
+    PayloadArchive payload(SourcePath(wxT("data.zip")));
+    wxLongLong_t total = 0;
+    PayloadEntryName name;
+    while (std::unique_ptr<wxZipEntry> entry = payload.NextEntry()) {
+        if (!SelectEntry(*entry, Components, Platform, TargetDirs, name)) continue;
+        wxLongLong_t size = entry->GetSize();
+        if (size <= 0) continue;
+        total = size > std::numeric_limits<wxLongLong_t>::max() - total
+                    ? std::numeric_limits<wxLongLong_t>::max()
+                    : total + size;
+    }
+    return total;
+}

@@ -1,18 +1,90 @@
-// Prerequisite checks.
-// Placeholder until the real phase lands.
-#include "app/installer.h"
+// The prerequisite checks that open every run: kernel release and build headers, processor,
+// toolkit library, and the product directory with the payload's target directories.
+#include <wx/dynlib.h>
+#include <wx/filefn.h>
+#include <wx/intl.h>
 
+#include "app/abort_signal.h"
+#include "app/installer.h"
+#include "app/os.h"
+
+namespace {
+const wxChar* const ProductShortName = wxT("telvar");
+const wxChar* const ProductParent = wxT("/usr/lib/");
+const wxChar* const ModulesDir = wxT("/lib/modules/");
+const wxChar* const HeadersSuffix = wxT("/build/include");
+const wxChar* const Gtk2Library = wxT("libgtk-x11-2.0.so.0");
+const wxChar* const Gtk1Library = wxT("libgtk-1.2.so.0");
+const wxChar* const ProductSubdirs[] = {wxT("/de"), wxT("/en"), wxT("/build")};
+
+// The first line a command prints, when it succeeds; empty otherwise. Neither the command nor
+// its output reaches the log.
+wxString FirstOutputLine(const wxString& command) {
+    wxArrayString output, errors;
+    if (RunCommand(command, output, errors) != 0 || output.empty()) return wxString();
+    return output[0];
+}
+
+int ProcessorBit(const wxString& machine) {
+    if (machine.Matches(wxT("i?86"))) return PlatformI386;
+    if (machine.Matches(wxT("x86_64"))) return PlatformX86_64;
+    return 0;
+}
+
+// GTK 1.2 counts only on a system without GTK 2.
+int ToolkitBit() {
+    const int flags = wxDL_VERBATIM | wxDL_QUIET;
+    wxDynamicLibrary library;
+    int bit = 0;
+    if (library.Load(Gtk2Library, flags)) {
+        bit = PlatformGtk2;
+    } else if (library.Load(Gtk1Library, flags)) {
+        bit = PlatformGtk1;
+    }
+    library.Unload();
+    return bit;
+}
+}  // namespace
+
+// The driver looks at AbortSignalled() right after this phase, so a signal that arrives while
+// a command runs ends the run as soon as that command has returned.
 bool Installer::CheckSystem(const wxString& oemDir) {
     ReloadOemInfo(oemDir);
-    Components = 7;
-    KernelSourcesFound = 1;
-    Platform = PlatformX86_64;
-    ProductDir = "/usr/lib/telvar";
+    Components = ComponentDriver | ComponentConsoleTools | ComponentGuiTools;
+
+    KernelRelease = FirstOutputLine(wxT("uname -r"));
+    if (AbortSignalled()) return true;
+    if (KernelRelease.empty()) {
+        Log(_(wxT("Linux Kernel Version konnte nicht ermittelt werden")));
+        Components &= ~ComponentDriver;
+    } else if (!wxDirExists(ModulesDir + KernelRelease + HeadersSuffix)) {
+        Log(_(wxT(
+                "Die Kernelsourcecodes sind nicht vollständig installiert, 'uname -r' meldet %s")),
+            KernelRelease);
+        Components &= ~ComponentDriver;
+    }
+    KernelSourcesFound = Components & ComponentDriver;
+
+    wxString machine = FirstOutputLine(wxT("uname -m"));
+    if (AbortSignalled()) return true;
+    Platform = 0;
+    if (machine.empty()) {
+        Log(_(wxT("CPU Typ konnte nicht ermittelt werden")));
+        Components &= ~ComponentDriver;
+    } else if (int processor = ProcessorBit(machine)) {
+        Platform = processor;
+    } else {
+        Log(_(wxT("Es werden nur i?86 und x86_64 CPUs unterstützt, 'uname -m' meldet %s")),
+            machine);
+        Components &= ~ComponentDriver;
+    }
+
+    Platform |= ToolkitBit();
+
+    ProductDir = wxString(ProductParent) + ProductShortName;
     TargetDirs.clear();
-    TargetDirs.push_back("");
+    TargetDirs.push_back(wxString());
     TargetDirs.push_back(ProductDir);
-    TargetDirs.push_back(ProductDir + "/de");
-    TargetDirs.push_back(ProductDir + "/en");
-    TargetDirs.push_back(ProductDir + "/build");
+    for (const wxChar* subdir : ProductSubdirs) TargetDirs.push_back(ProductDir + subdir);
     return true;
 }

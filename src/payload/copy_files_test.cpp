@@ -1,0 +1,432 @@
+// CopyFiles and PayloadSize on archives built here, with the target directories in a temp dir.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/datetime.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/installer.h"
+#include "app/source_dir.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct ZipItem {
+    std::string name;
+    std::string data;
+    int mode = 0644;       // permission bits stored in the upper half of the attributes
+    bool unixMode = true;  // false: an archive made where there are no Unix modes
+    bool stored = false;
+    bool dir = false;
+};
+
+const wxUint32 DosDirectory = 0x10, DosArchive = 0x20;
+const wxDateTime EntryTime(15, wxDateTime::Mar, 2011, 10, 30, 0);
+
+void WriteZip(const std::string& path, const std::vector<ZipItem>& items) {
+    wxFileOutputStream file(path);
+    wxZipOutputStream zip(file);
+    for (const ZipItem& item : items) {
+        auto* entry = new wxZipEntry(wxString::FromUTF8(item.name), EntryTime);
+        if (item.dir) entry->SetIsDir();
+        if (item.stored) entry->SetMethod(wxZIP_METHOD_STORE);
+        if (item.unixMode) {
+            entry->SetSystemMadeBy(wxZIP_SYSTEM_UNIX);
+            wxUint32 type = item.dir ? 040000 : 0100000;
+            entry->SetExternalAttributes((type | item.mode) << 16 | (item.dir ? DosDirectory : 0));
+        } else {
+            entry->SetSystemMadeBy(wxZIP_SYSTEM_MSDOS);
+            entry->SetExternalAttributes(item.dir ? DosDirectory : DosArchive);
+        }
+        zip.PutNextEntry(entry);
+        zip.Write(item.data.data(), item.data.size());
+    }
+    zip.Close();
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// An incompressible text of the given length, so that deflated data stays long enough to damage.
+std::string Noise(size_t length, unsigned seed) {
+    std::string text(length, '\0');
+    for (char& c : text) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    return text;
+}
+
+struct HookCall {
+    wxString name;
+    int index;
+    int total;
+};
+
+class RecordingInstaller : public Installer {
+  public:
+    RecordingInstaller() : Installer(::RunOptions{}) {}
+    bool UICopyFiles(const wxString& name, int index, int total) override {
+        Calls.push_back({name, index, total});
+        return static_cast<int>(Calls.size()) != StopAtCall;
+    }
+    std::vector<HookCall> Calls;
+    int StopAtCall = 0;  // the 1-based call that answers false; 0 for none
+};
+
+class PayloadCopyTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/payload_copy_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Base = pattern;
+        fs::create_directories(Base / "home");
+        fs::create_directories(Base / "pkg");
+        fs::create_directories(Base / "work");
+        const char* home = getenv("HOME");
+        SavedHome = home ? home : "";
+        setenv("HOME", (Base / "home").c_str(), 1);
+        SavedCwd = fs::current_path();
+        fs::current_path(Base / "work");
+        SavedUmask = umask(022);
+        InitSourceDir(wxString((Base / "pkg" / "setup").string()));
+
+        Setup = std::make_unique<RecordingInstaller>();
+        Setup->Components = ComponentDriver | ComponentConsoleTools;
+        Setup->Platform = PlatformX86_64 | PlatformGtk2;
+        Product = Base / "usr" / "lib" / "telvar";
+        Setup->TargetDirs.push_back(wxString());
+        Setup->TargetDirs.push_back(Product.string());
+        for (const char* sub : {"de", "en", "build"}) {
+            Setup->TargetDirs.push_back((Product / sub).string());
+        }
+        LogStart = LogText().size();
+    }
+
+    void TearDown() override {
+        Setup.reset();
+        umask(SavedUmask);
+        fs::current_path(SavedCwd);
+        if (SavedHome.empty()) {
+            unsetenv("HOME");
+        } else {
+            setenv("HOME", SavedHome.c_str(), 1);
+        }
+        fs::remove_all(Base);
+    }
+
+    std::string Archive() const { return (Base / "pkg" / "data.zip").string(); }
+
+    std::string LogText() {
+        if (Setup->LogStream) fflush(Setup->LogStream);
+        return ReadFile(Base / "home" / "setup.log");
+    }
+
+    // The messages written since the test began, without their time stamps.
+    std::vector<std::string> LogMessages() {
+        std::vector<std::string> messages;
+        std::istringstream lines(LogText().substr(LogStart));
+        for (std::string line; std::getline(lines, line);) {
+            size_t colon = line.find(": ");
+            messages.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
+        }
+        return messages;
+    }
+
+    fs::path Base, Product, SavedCwd;
+    std::string SavedHome;
+    mode_t SavedUmask = 0;
+    size_t LogStart = 0;
+    std::unique_ptr<RecordingInstaller> Setup;
+};
+
+int Permissions(const fs::path& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+TEST_F(PayloadCopyTest, OnlyTheThirdOfThreeEntriesSelected) {
+    Setup->Components = ComponentDriver;
+    Setup->Platform = PlatformI386 | PlatformGtk2;
+    WriteZip(Archive(), {{"1/2/0/telwatch", "tools"},
+                         {"1/1/2/lib64.so", "64 bit"},
+                         {"1/1/8/telconf", "gtk2 config"}});
+    EXPECT_EQ(Setup->PayloadSize(), 11);
+    EXPECT_TRUE(Setup->CopyFiles());
+    ASSERT_EQ(Setup->Calls.size(), 1u);
+    EXPECT_EQ(Setup->Calls[0].name, wxT("1/1/8/telconf"));
+    EXPECT_EQ(Setup->Calls[0].index, 2);
+    EXPECT_EQ(Setup->Calls[0].total, 3);
+    EXPECT_EQ(ReadFile(Product / "telconf"), "gtk2 config");
+    EXPECT_FALSE(fs::exists(Product / "telwatch"));
+    EXPECT_FALSE(fs::exists(Product / "lib64.so"));
+    EXPECT_TRUE(LogMessages().empty());
+}
+
+TEST_F(PayloadCopyTest, NothingSelectedTouchesNothing) {
+    WriteZip(Archive(), {{"1/4/0/gui", "x"}, {"1/1/1/i386only", "y"}, {"1/0/0/never", "z"}});
+    EXPECT_EQ(Setup->PayloadSize(), 0);
+    EXPECT_TRUE(Setup->CopyFiles());
+    EXPECT_TRUE(Setup->Calls.empty());
+    EXPECT_FALSE(fs::exists(Base / "usr"));
+    EXPECT_TRUE(fs::is_empty(Base / "work"));
+    EXPECT_TRUE(LogMessages().empty());
+}
+
+TEST_F(PayloadCopyTest, MissingArchiveIsNoFailure) {
+    EXPECT_EQ(Setup->PayloadSize(), 0);
+    EXPECT_TRUE(Setup->CopyFiles());
+    EXPECT_TRUE(Setup->Calls.empty());
+    EXPECT_TRUE(LogMessages().empty());
+}
+
+TEST_F(PayloadCopyTest, EachDirectoryNumberHasItsPlace) {
+    WriteZip(Archive(), {{"0/1/0/here.txt", "zero"},
+                         {"1/1/0/telconf", "one"},
+                         {"2/2/0/setup.mo", "two", 0644, true, true},
+                         {"3/2/0/setup.mo", "three"},
+                         {"4/1/0/Makefile.in", "four"},
+                         {"4/1/0/extra/segments", "five segments"}});
+    EXPECT_TRUE(Setup->CopyFiles());
+    EXPECT_EQ(ReadFile(Base / "work" / "here.txt"), "zero");
+    EXPECT_EQ(ReadFile(Product / "telconf"), "one");
+    EXPECT_EQ(ReadFile(Product / "de" / "setup.mo"), "two");
+    EXPECT_EQ(ReadFile(Product / "en" / "setup.mo"), "three");
+    EXPECT_EQ(ReadFile(Product / "build" / "Makefile.in"), "four");
+    EXPECT_EQ(ReadFile(Product / "build" / "extra"), "five segments");
+    // Every missing parent was made, with the usual directory bits.
+    EXPECT_EQ(Permissions(Base / "usr" / "lib"), 0755);
+    EXPECT_EQ(Permissions(Product / "build"), 0755);
+    EXPECT_TRUE(LogMessages().empty());
+}
+
+TEST_F(PayloadCopyTest, ModesAndTimesOfTheFiles) {
+    fs::create_directories(Product);
+    WriteFile(Product / "existing", "old content that is longer than the new");
+    chmod((Product / "existing").c_str(), 0600);
+    WriteZip(Archive(), {{"1/1/0/readable", "r", 0640},
+                         {"1/1/0/program", "p", 0777},
+                         {"1/1/0/setuid", "s", 04755},
+                         {"1/1/0/existing", "new", 0755},
+                         {"1/1/0/nomode", "n", 0, false}});
+    EXPECT_TRUE(Setup->CopyFiles());
+    EXPECT_EQ(Permissions(Product / "readable"), 0640);
+    EXPECT_EQ(Permissions(Product / "program"), 0755);  // less the umask
+    EXPECT_EQ(Permissions(Product / "setuid"), 0755);   // permission bits only
+    EXPECT_EQ(Permissions(Product / "existing"), 0600);
+    EXPECT_EQ(ReadFile(Product / "existing"), "new");
+    EXPECT_EQ(Permissions(Product / "nomode"), 0);
+    struct stat info;
+    ASSERT_EQ(stat((Product / "readable").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, EntryTime.GetTicks());
+    EXPECT_EQ(info.st_atime, EntryTime.GetTicks());
+}
+
+// Nothing may land outside the five directories, and no entry may replace a directory.
+TEST_F(PayloadCopyTest, NamesThatCannotBeFilesAreCreateFailures) {
+    fs::path outside = Base / "outside";
+    WriteFile(outside, "keep");
+    fs::create_directories(Product);
+    fs::create_symlink(outside, Product / "link");
+    WriteZip(Archive(), {{"1/1/0/", "", 0755, true, false, true},
+                         {"1/1/0/sub/", "", 0755, true, false, true},
+                         {"1/1/0/.", "dot"},
+                         {"2/1/0/..", "dotdot"},
+                         {"0/1/0/..", "dotdot"},
+                         {"1/1/0/link", "through the link"},
+                         {"1/1/0/after", "still copied"}});
+    EXPECT_FALSE(Setup->CopyFiles());
+    std::string p = Product.string();
+    std::vector<std::string> expected = {
+        "Couldn't create file " + p + "/",  "Couldn't create file " + p + "/sub",
+        "Couldn't create file " + p + "/.", "Couldn't create file " + p + "/de/..",
+        "Couldn't create file ..",          "Couldn't create file " + p + "/link",
+    };
+    EXPECT_EQ(LogMessages(), expected);
+    EXPECT_EQ(Setup->Calls.size(), 7u);
+    EXPECT_EQ(ReadFile(outside), "keep");
+    EXPECT_TRUE(fs::is_symlink(Product / "link"));
+    EXPECT_FALSE(fs::exists(Product / "sub"));
+    EXPECT_EQ(ReadFile(Product / "after"), "still copied");
+    EXPECT_EQ(fs::directory_entry(Base / "usr" / "lib").is_directory(), true);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Base), fs::directory_iterator()), 5);
+}
+
+TEST_F(PayloadCopyTest, TargetDirectoryThatCannotBeMade) {
+    fs::create_directories(Base / "usr" / "lib");
+    WriteFile(Product, "a file where the product directory belongs");
+    WriteZip(Archive(), {{"1/1/0/telconf", "x"}, {"0/1/0/local", "y"}});
+    EXPECT_FALSE(Setup->CopyFiles());
+    EXPECT_EQ(LogMessages(),
+              std::vector<std::string>{"Couldn't create file " + Product.string() + "/telconf"});
+    EXPECT_EQ(ReadFile(Base / "work" / "local"), "y");
+}
+
+// A file-size limit stands in for a full disk: every file that does not fit is one write
+// failure, and the walk goes on.
+TEST_F(PayloadCopyTest, WriteFailuresAreLoggedPerFileAndTheWalkGoesOn) {
+    WriteZip(Archive(), {{"1/1/0/big1", Noise(300000, 1)},
+                         {"1/1/0/small", "fits"},
+                         {"1/1/0/big2", Noise(20000, 2), 0644, true, true}});
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 8192;
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    bool result = Setup->CopyFiles();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(result);
+    std::string p = Product.string();
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Couldn't write file " + p + "/big1",
+                                                       "Couldn't write file " + p + "/big2"}));
+    EXPECT_EQ(ReadFile(Product / "small"), "fits");
+    EXPECT_EQ(fs::file_size(Product / "big2"), 8192u);
+}
+
+TEST_F(PayloadCopyTest, TheHookStopsTheCopy) {
+    Setup->StopAtCall = 2;
+    WriteZip(Archive(), {{"1/1/0/first", "1"}, {"1/1/0/second", "2"}, {"1/1/0/third", "3"}});
+    EXPECT_FALSE(Setup->CopyFiles());
+    EXPECT_EQ(Setup->Calls.size(), 2u);
+    EXPECT_EQ(LogMessages(), std::vector<std::string>{"UICopyFiles returned FALSE"});
+    EXPECT_TRUE(fs::exists(Product / "first"));
+    EXPECT_FALSE(fs::exists(Product / "second"));
+    EXPECT_FALSE(fs::exists(Product / "third"));
+}
+
+// Damage to the archive at a known place: the three entries' data, and the directory behind them.
+struct Damage {
+    const char* what;
+    std::function<void(std::string&)> apply;
+    const char* message;     // the log entry, with %s for the path it names
+    const char* namedEntry;  // the entry whose target path the entry names, or null for the archive
+    std::vector<const char*> written;
+};
+
+size_t DataOffset(const std::string& zip, size_t header) {
+    auto u16 = [&](size_t at) {
+        return static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8;
+    };
+    return header + 30 + u16(header + 26) + u16(header + 28);
+}
+
+std::vector<size_t> Signatures(const std::string& zip, const std::string& magic) {
+    std::vector<size_t> found;
+    for (size_t at = zip.find(magic); at != std::string::npos; at = zip.find(magic, at + 1)) {
+        found.push_back(at);
+    }
+    return found;
+}
+
+void SetU32(std::string& zip, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+TEST_F(PayloadCopyTest, DamagedPayloadFailsTheCopy) {
+    const std::string Local("PK\3\4", 4), Central("PK\1\2", 4), End("PK\5\6", 4);
+    const Damage damages[] = {
+        {"deflated data",
+         [&](std::string& z) { z[DataOffset(z, Signatures(z, Local)[1]) + 500] ^= 0x55; },
+         "Couldn't read file %s",
+         "second",
+         {"first"}},
+        {"stored data fails its checksum",
+         [&](std::string& z) { z[DataOffset(z, Signatures(z, Local)[0]) + 7] ^= 0x01; },
+         "Couldn't read file %s",
+         "first",
+         {}},
+        {"directory size larger than the data",
+         [&](std::string& z) { SetU32(z, Signatures(z, Central)[1] + 24, 40001); },
+         "Couldn't read file %s",
+         "second",
+         {"first"}},
+        {"directory entry destroyed",
+         [&](std::string& z) { z[Signatures(z, Central)[2]] = 'X'; },
+         "Couldn't read payload %s",
+         nullptr,
+         {"first", "second"}},
+        {"end record declares more entries",
+         [&](std::string& z) {
+             z[Signatures(z, End)[0] + 8] = 4;
+             z[Signatures(z, End)[0] + 10] = 4;
+         },
+         "Couldn't read payload %s",
+         nullptr,
+         {"first", "second", "third"}},
+        {"archive cut short",
+         [&](std::string& z) { z.resize(z.size() * 2 / 3); },
+         "Couldn't read payload %s",
+         nullptr,
+         {}},
+    };
+    const std::map<std::string, std::string> contents = {
+        {"first", Noise(30000, 3)}, {"second", Noise(40000, 4)}, {"third", "3"}};
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        fs::remove_all(Product);
+        Setup->Calls.clear();
+        LogStart = LogText().size();
+        WriteZip(Archive(), {{"1/1/0/first", contents.at("first"), 0644, true, true},
+                             {"1/1/0/second", contents.at("second")},
+                             {"1/1/0/third", contents.at("third")}});
+        std::string bytes = ReadFile(Archive());
+        damage.apply(bytes);
+        WriteFile(Archive(), bytes);
+        EXPECT_FALSE(Setup->CopyFiles());
+        std::string named = damage.namedEntry ? (Product / damage.namedEntry).string() : Archive();
+        EXPECT_EQ(LogMessages(),
+                  std::vector<std::string>{wxString::Format(damage.message, named).ToStdString()});
+        for (const char* name : {"first", "second", "third"}) {
+            bool expected = std::find_if(damage.written.begin(), damage.written.end(),
+                                         [&](const char* w) { return std::string(w) == name; }) !=
+                            damage.written.end();
+            if (expected) {
+                EXPECT_EQ(ReadFile(Product / name), contents.at(name)) << name;
+            } else if (!damage.namedEntry || name != std::string(damage.namedEntry)) {
+                EXPECT_FALSE(fs::exists(Product / name)) << name;
+            }
+        }
+    }
+}
+
+// The size comes from the directory alone: damaged data is neither read nor reported.
+TEST_F(PayloadCopyTest, PayloadSizeReadsOnlyTheDirectory) {
+    Setup->Components = ComponentDriver;
+    WriteZip(Archive(), {{"1/1/0/a", Noise(30000, 5)},
+                         {"1/3/0/b", std::string(5000, 'b')},
+                         {"1/2/0/c", std::string(7000, 'c')},
+                         {"1/1/4/d", std::string(9000, 'd')}});
+    std::string bytes = ReadFile(Archive());
+    bytes[DataOffset(bytes, 0) + 100] ^= 0x55;
+    WriteFile(Archive(), bytes);
+    wxLogBuffer* errors = new wxLogBuffer;
+    wxLog* previous = wxLog::SetActiveTarget(errors);
+    EXPECT_EQ(Setup->PayloadSize(), 35000);
+    wxString logged = errors->GetBuffer();
+    delete wxLog::SetActiveTarget(previous);
+    EXPECT_TRUE(logged.empty()) << logged;
+}
+}  // namespace

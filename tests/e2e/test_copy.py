@@ -1,0 +1,269 @@
+"""The payload copy end to end: selection, placement, modes, failures, the interrupt, and archives
+made by three different zip writers."""
+
+import os
+import signal
+import subprocess
+import zipfile
+
+import pytest
+
+from payload_zip import (GERMAN, PRODUCT, Entry, log_messages, make_zip, noise, progress_names)
+
+FAILED_COPY = "Installation abgebrochen. Dateien und Einstellungen werden entfernt"
+COPY_FAILURES = ("Couldn't create file ", "Couldn't write file ", "Couldn't read file ",
+                 "Couldn't read payload ", "UICopyFiles returned FALSE")
+
+
+def copy_failures(log):
+    return [m for m in log_messages(log) if m.startswith(COPY_FAILURES)]
+
+
+@pytest.fixture
+def umask_022():
+    previous = os.umask(0o022)
+    yield
+    os.umask(previous)
+
+
+def test_only_the_third_entry_selected(sandbox):
+    sb = sandbox
+    # Silent without -c: only the driver component; the machine is x86_64.
+    pkg = sb.package(data_zip=make_zip([Entry("1/2/0/telwatch", b"tool"),
+                                        Entry("1/1/1/lib32.so", b"i386"),
+                                        Entry("1/1/0/telmodbase.o", b"driver object")]),
+                     catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 0, r.stdout + r.stderr
+    assert progress_names(r.stdout) == ["1/1/0/telmodbase.o"]
+    assert sb.read(PRODUCT + "/telmodbase.o") == b"driver object"
+    assert not sb.exists(PRODUCT + "/telwatch") and not sb.exists(PRODUCT + "/lib32.so")
+    assert copy_failures(sb.log()) == []
+
+
+def test_each_directory_number_has_its_place(sandbox):
+    sb = sandbox
+    sb.mkdir("/srv/work")
+    pkg = sb.package(data_zip=make_zip([Entry("0/1/0/here.txt", b"zero"),
+                                        Entry("1/1/0/telconf", b"one"),
+                                        Entry("2/1/0/extra.mo", b"two"),
+                                        Entry("3/1/0/extra.mo", b"three"),
+                                        Entry("4/1/0/telmod.c", b"four"),
+                                        Entry("4/1/0/five/segments", b"five")]),
+                     catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work")
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read("/srv/work/here.txt") == b"zero"
+    assert sb.read(PRODUCT + "/telconf") == b"one"
+    assert sb.read(PRODUCT + "/de/extra.mo") == b"two"
+    assert sb.read(PRODUCT + "/en/extra.mo") == b"three"
+    assert sb.read(PRODUCT + "/build/telmod.c") == b"four"
+    assert sb.read(PRODUCT + "/build/five") == b"five"
+    assert not sb.exists(PRODUCT + "/build/five/segments")
+
+
+def test_modes_of_new_and_existing_files(sandbox, umask_022):
+    sb = sandbox
+    sb.write(PRODUCT + "/existing", b"an older and longer content", mode=0o600)
+    pkg = sb.package(data_zip=make_zip([Entry("1/1/0/readable", b"r", mode=0o640),
+                                        Entry("1/1/0/program", b"p", mode=0o777),
+                                        Entry("1/1/0/setuid", b"s", mode=0o4755),
+                                        Entry("1/1/0/existing", b"new", mode=0o755),
+                                        Entry("1/1/0/nomode", b"n", mode=None)]),
+                     catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.mode(PRODUCT + "/readable") == 0o640
+    assert sb.mode(PRODUCT + "/program") == 0o755
+    assert sb.mode(PRODUCT + "/setuid") == 0o755
+    assert sb.mode(PRODUCT + "/existing") == 0o600
+    assert sb.read(PRODUCT + "/existing") == b"new"
+    assert sb.mode(PRODUCT + "/nomode") == 0
+
+
+# --- three zip writers, one result ---
+
+MAKER_FILES = [  # (archive name, data, mode)
+    ("1/1/0/telconf", noise(700000, 1), 0o755),
+    ("1/1/0/libcapi20.so.3", b"capi " * 50000, 0o644),
+    ("1/1/0/empty", b"", 0o600),
+    ("2/1/0/setup-extra.mo", b"de catalog", 0o644),
+    ("3/1/0/setup-extra.mo", b"en catalog", 0o644),
+    ("4/1/0/telmod.c", b"int x;\n" * 1000, 0o644),
+    ("0/1/0/README.payload", b"working directory", 0o644),
+]
+MAKER_TIME = 1300185000  # an even second: zip keeps times to two seconds
+
+
+def tree_for_makers(top):
+    for name, data, mode in MAKER_FILES:
+        path = os.path.join(top, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.chmod(path, mode)
+        os.utime(path, (MAKER_TIME, MAKER_TIME))
+
+
+def zip_by_python(top, archive):
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, _, _ in MAKER_FILES:
+            z.write(os.path.join(top, name), name)
+
+
+def zip_by_info_zip(top, archive):
+    subprocess.run(["zip", "-q", archive] + [n for n, _, _ in MAKER_FILES], cwd=top, check=True)
+
+
+def zip_by_bsdtar(top, archive):
+    subprocess.run(["bsdtar", "--format", "zip", "--no-recursion", "-cf", archive]
+                   + [n for n, _, _ in MAKER_FILES], cwd=top, check=True)
+
+
+def installed_payload(sb):
+    found = {}
+    for name, _, _ in MAKER_FILES:
+        number, file_name = name.split("/")[0], name.split("/")[3]
+        directory = {"0": "/srv/work", "1": PRODUCT, "2": PRODUCT + "/de", "3": PRODUCT + "/en",
+                     "4": PRODUCT + "/build"}[number]
+        path = directory + "/" + file_name
+        info = sb.lstat(path)
+        found[path] = (sb.read(path), info.st_mode & 0o7777, int(info.st_mtime))
+    return found
+
+
+def test_archives_of_three_writers_install_alike(sandbox, tmp_path, umask_022):
+    sb = sandbox
+    top = tmp_path / "tree"
+    tree_for_makers(str(top))
+    sb.mkdir("/srv/work")
+    results = {}
+    for maker in (zip_by_python, zip_by_info_zip, zip_by_bsdtar):
+        archive = str(tmp_path / (maker.__name__ + ".zip"))
+        maker(str(top), archive)
+        sb.remove(PRODUCT)
+        with open(archive, "rb") as f:
+            pkg = sb.package(data_zip=f.read(), catalogs=())
+        r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work")
+        assert r.status == 0, maker.__name__ + r.stdout + r.stderr
+        results[maker.__name__] = installed_payload(sb)
+    python_result = results["zip_by_python"]
+    assert [v[0] for v in python_result.values()] == [d for _, d, _ in MAKER_FILES]
+    assert [v[1] for v in python_result.values()] == [m for _, _, m in MAKER_FILES]
+    assert {v[2] for v in python_result.values()} == {MAKER_TIME}
+    assert results["zip_by_info_zip"] == python_result
+    assert results["zip_by_bsdtar"] == python_result
+
+
+# --- failures ---
+
+def test_names_that_cannot_be_files(sandbox):
+    sb = sandbox
+    sb.mkdir("/srv/work")
+    sb.write("/etc/victim", b"keep me")
+    sb.symlink(PRODUCT + "/telconf", "/etc/victim")
+    entries = [Entry("1/1/0/", directory=True), Entry("1/1/0/sub/", directory=True),
+               Entry("2/1/0/..", b"over the product directory"),
+               Entry("0/1/0/..", b"over the working directory's parent"),
+               Entry("1/1/0/telconf", b"through the link"),
+               Entry("1/1/0/after", b"still copied")]
+    pkg = sb.package(data_zip=make_zip(entries), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work")
+    assert r.status == 5
+    assert FAILED_COPY in r.stdout
+    assert copy_failures(sb.log()) == [
+        "Couldn't create file %s/" % PRODUCT,
+        "Couldn't create file %s/sub" % PRODUCT,
+        "Couldn't create file %s/de/.." % PRODUCT,
+        "Couldn't create file ..",
+        "Couldn't create file %s/telconf" % PRODUCT,
+    ]
+    assert progress_names(r.stdout) == [e.name.rstrip("/") for e in entries]
+    assert sb.read("/etc/victim") == b"keep me"
+    assert sb.is_dir("/srv")
+
+
+def test_target_directory_that_cannot_be_made(sandbox):
+    sb = sandbox
+    sb.write(PRODUCT + "/de", b"a file where a directory belongs")
+    pkg = sb.package(data_zip=make_zip([Entry("2/1/0/setup-extra.mo", b"x"),
+                                        Entry("1/1/0/telconf", b"y")]), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 5
+    assert FAILED_COPY in r.stdout
+    assert copy_failures(sb.log()) == ["Couldn't create file %s/de/setup-extra.mo" % PRODUCT]
+    assert progress_names(r.stdout) == ["2/1/0/setup-extra.mo", "1/1/0/telconf"]
+
+
+def test_full_file_system(sandbox):
+    sb = sandbox
+    names = ["big1", "small", "big2"]
+    pkg = sb.package(data_zip=make_zip([Entry("1/1/0/big1", noise(100000, 1)),
+                                        Entry("1/1/0/small", b"s" * 10),
+                                        Entry("1/1/0/big2", noise(100000, 2), deflate=False)]),
+                     catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN, tmpfs={PRODUCT: "64k"})
+    assert r.status == 5
+    assert FAILED_COPY in r.stdout
+    # Every later entry is still attempted, each file that does not fit is one entry.
+    assert progress_names(r.stdout) == ["1/1/0/" + n for n in names]
+    assert copy_failures(sb.log()) == ["Couldn't write file %s/%s" % (PRODUCT, n) for n in names]
+
+
+def damaged_payload(kind):
+    entries = [Entry("1/1/0/first", noise(30000, 3), deflate=False),
+               Entry("1/1/0/second", noise(300000, 4)),
+               Entry("1/1/0/third", b"3")]
+    data = bytearray(make_zip(entries))
+    if kind == "corrupted entry":
+        with zipfile.ZipFile(__import__("io").BytesIO(bytes(data))) as z:
+            info = z.getinfo("1/1/0/second")
+        start = info.header_offset + 30 + len(info.filename.encode()) + len(info.extra)
+        data[start + 1000] ^= 0x55
+    else:
+        del data[len(data) * 2 // 3:]
+    return bytes(data)
+
+
+@pytest.mark.parametrize("kind, failure, progress", [
+    ("corrupted entry", "Couldn't read file %s/second" % PRODUCT, ["first", "second"]),
+    ("truncated archive", "Couldn't read payload /pkg/data.zip", []),
+])
+def test_damaged_payload(sandbox, kind, failure, progress):
+    sb = sandbox
+    pkg = sb.package(data_zip=damaged_payload(kind), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 5
+    assert FAILED_COPY in r.stdout
+    assert copy_failures(sb.log()) == [failure]
+    assert progress_names(r.stdout) == ["1/1/0/" + n for n in progress]
+
+
+def test_interrupt_during_the_copy_finishes_the_file(sandbox):
+    sb = sandbox
+    sb.mkfifo("/srv/work/pipe")
+    content = noise(1 << 20, 5)
+    pkg = sb.package(data_zip=make_zip([Entry("1/1/0/first", b"1"),
+                                        Entry("0/1/0/pipe", content),
+                                        Entry("1/1/0/last", b"3")]), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work",
+               fifo_signal=("/srv/work/pipe", signal.SIGINT))
+    assert r.signal_sent
+    assert r.fifo_data == content  # the file being written when the signal came was finished
+    assert r.status == 5
+    assert FAILED_COPY in r.stdout
+    assert copy_failures(sb.log()) == ["UICopyFiles returned FALSE"]
+    assert not sb.exists(PRODUCT + "/last")
+
+
+def test_missing_payload_installs_nothing_and_succeeds(sandbox):
+    sb = sandbox
+    pkg = sb.package(data_zip=None, catalogs=())
+    r = sb.run([pkg + "/setup"], env=GERMAN, stdin=b"n\nn\n")
+    assert r.status == 3
+    assert "benötigter Platz 0kB" in r.stdout
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 0, r.stdout + r.stderr
+    assert progress_names(r.stdout) == []
+    assert copy_failures(sb.log()) == []
+    assert "/pkg/data.zip" in r.stderr  # the stream's own diagnostic

@@ -1,0 +1,71 @@
+# The language of a run: chosen from LC_ALL, LC_MESSAGES and LANG and the catalog directories
+# that the package holds, and the umlauts reaching a UTF-8 terminal intact.
+import pytest
+
+# The administrator message of a run without rights, in its three forms: the German identifier
+# itself, its corrected form from de/setup.mo, and the English text from en/setup.mo.
+IDENTIFIER = ("Brechen Sie diese Anwendung ab, melden Sie sich als Benutzer mit "
+              "Administratorrechten an, und starten Sie die Anwendung neu.")
+GERMAN = ("Brechen Sie diese Anwendung ab, melden Sie sich als Benutzer mit "
+          "Administratorrechten an und starten Sie die Anwendung neu.")
+ENGLISH = ("Please quit this application, log in as a user with administrator rights and "
+           "start the application again.")
+TEXTS = {"identifier": IDENTIFIER, "german": GERMAN, "english": ENGLISH}
+
+BOTH = ("de", "en")
+
+
+def shown(result):
+    """Which of the three forms the run showed; exactly one must be there."""
+    found = [name for name, text in TEXTS.items() if text in result.stdout]
+    assert len(found) == 1, result.stdout
+    return found[0]
+
+
+@pytest.mark.parametrize("env, catalogs, expected", [
+    ({"LANG": "de_DE.UTF-8"}, BOTH, "german"),
+    ({"LANG": "de_DE.UTF-8"}, ("en",), "english"),
+    ({"LANG": "en_US.UTF-8"}, BOTH, "english"),
+    ({"LANG": "en_GB.UTF-8"}, BOTH, "english"),
+    ({"LANG": "fr_FR.UTF-8"}, BOTH, "english"),
+    ({"LANG": "en_US.UTF-8", "LC_ALL": "de_DE.UTF-8"}, BOTH, "german"),
+    ({"LANG": "en_US.UTF-8", "LC_MESSAGES": "de_DE.UTF-8"}, BOTH, "german"),
+    ({"LANG": "de_DE.UTF-8", "LC_ALL": "en_US.UTF-8"}, BOTH, "english"),
+    ({"LANG": "C"}, BOTH, "english"),
+    ({"LANG": "POSIX"}, BOTH, "english"),
+    ({"LANG": None}, BOTH, "english"),
+    ({"LANG": "de_DE.UTF-8"}, (), "identifier"),
+    ({"LANG": "en_US.UTF-8"}, (), "identifier"),
+    ({"LANG": "fr_FR.UTF-8"}, (), "identifier"),
+])
+def test_language_of_the_run(sandbox, env, catalogs, expected):
+    pkg = sandbox.package(catalogs=catalogs)
+    result = sandbox.run([pkg + "/setup"], user="nobody", env=env)
+    assert result.status == 1
+    assert shown(result) == expected
+
+
+# With a bare -p value the source directory is empty and the catalogs are looked up in the
+# working directory; the language test looks there as well.
+def test_bare_p_value_takes_the_catalogs_of_the_working_directory(sandbox):
+    pkg = sandbox.package(catalogs=BOTH)
+    result = sandbox.run([pkg + "/setup", "-p", "setup"], user="nobody",
+                         env={"LANG": "de_DE.UTF-8"}, cwd=pkg)
+    assert shown(result) == "german"
+
+
+def test_umlauts_reach_a_utf8_terminal(sandbox):
+    pkg = sandbox.package(catalogs=BOTH)
+    sandbox.write("/media/oem/oeminfo.dat", "[OEM]\nAppTitle=Gr\u00fc\u00dfe ISDN\n")
+    result = sandbox.run([pkg + "/setup", "-r", "/media/oem"], user="nobody",
+                         env={"LANG": "de_DE.UTF-8"})
+    assert result.stdout_bytes.startswith("Gr\u00fc\u00dfe ISDN ".encode("utf-8"))
+
+
+# A root run goes on past the administrator check; the silent level with -f shows the messages
+# up to the removal phase without asking.
+def test_umlauts_of_the_german_catalog_reach_a_utf8_terminal(sandbox):
+    pkg = sandbox.package(catalogs=BOTH)
+    result = sandbox.run([pkg + "/setup", "-s", "-f"], user="root", env={"LANG": "de_DE.UTF-8"})
+    assert "Das System wird f\u00fcr die Installation vorbereitet...\n".encode("utf-8") \
+        in result.stdout_bytes, result.stdout

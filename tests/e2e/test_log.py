@@ -1,0 +1,92 @@
+# The setup log seen from outside: where it goes, how runs add to it, and that a link planted at
+# its name is never followed.
+import pwd
+import re
+
+POSIX_TIME = r"[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4}"
+GERMAN_TIME = r"[A-Z][a-z] \d\d [A-Z][a-zä]{2} \d{4} \d\d:\d\d:\d\d \w+"
+
+
+def start_line(time_pattern):
+    return r"--- Installer started on " + time_pattern + "\n"
+
+
+def run_as_nobody(sb, pkg, env=None):
+    # Without administrator rights a run ends at that check, after the prerequisite checks.
+    result = sb.run([pkg + "/setup"], user="nobody", env=env or {})
+    assert result.status == 1, result.stdout + result.stderr
+    return result
+
+
+def run_as_root_until_first_question(sb, pkg, env=None):
+    # Interactive with no input: every question is answered no, so the run ends before it
+    # changes anything.
+    return sb.run([pkg + "/setup"], user="root", env=env or {}, stdin=None)
+
+
+def outcome(result):
+    """Status and console text of a run; the free space moves with the disk, so it is masked."""
+    return result.status, re.sub(r"Available space [^,]*,", "Available space X,", result.stdout)
+
+
+def test_two_runs_append_their_start_lines_in_order(sandbox):
+    pkg = sandbox.package()
+    run_as_nobody(sandbox, pkg, env={"LANG": "de_DE.UTF-8"})
+    run_as_nobody(sandbox, pkg, env={"LANG": "POSIX"})
+    log = sandbox.read_text("/home/nobody/setup.log")
+    assert re.fullmatch(start_line(GERMAN_TIME) + start_line(POSIX_TIME), log), log
+
+
+def test_run_without_rights_that_passes_the_checks_leaves_its_start_line(sandbox):
+    pkg = sandbox.package()
+    run_as_nobody(sandbox, pkg, env={"LANG": "C"})
+    assert re.fullmatch(start_line(POSIX_TIME), sandbox.read_text("/home/nobody/setup.log"))
+
+
+# A root run in the silent level goes through the phases, which write entries and the output
+# of the commands they run.
+def test_entries_in_the_posix_locale(sandbox):
+    pkg = sandbox.package()
+    sandbox.run([pkg + "/setup", "-s", "-f"], user="root", env={"LANG": "POSIX"})
+    lines = sandbox.read_text("/root/setup.log").splitlines(keepends=True)
+    assert re.fullmatch(start_line(POSIX_TIME), lines[0]), lines
+    entries = [line for line in lines[1:] if not line.startswith("   ")]
+    assert entries, lines
+    for line in entries:
+        assert re.fullmatch(POSIX_TIME + r": \S.*\n", line), line
+
+
+def test_without_home_the_account_named_by_user_is_used(sandbox):
+    home = pwd.getpwnam("nobody").pw_dir
+    sandbox.mkdir(home)
+    pkg = sandbox.package()
+    run_as_root_until_first_question(sandbox, pkg,
+                                     env={"HOME": None, "USER": "nobody", "LOGNAME": None})
+    assert re.match(start_line(POSIX_TIME), sandbox.read_text(home + "/setup.log"))
+    assert not sandbox.exists("/root/setup.log")
+
+
+def test_missing_home_means_no_log_and_an_unchanged_run(sandbox):
+    pkg = sandbox.package()
+    without = run_as_root_until_first_question(sandbox, pkg, env={"HOME": "/home/missing"})
+    assert not sandbox.exists("/home/missing")
+    assert not [path for path in sandbox.changed() if path.endswith("setup.log")]
+    normal = run_as_root_until_first_question(sandbox, pkg)
+    assert sandbox.exists("/root/setup.log")
+    assert outcome(without) == outcome(normal)
+
+
+def test_link_at_the_log_name_is_not_followed(sandbox):
+    pkg = sandbox.package()
+    sandbox.write("/etc/victim.conf", "keep\n", mode=0o644)
+    sandbox.mkdir("/home/user")
+    sandbox.symlink("/home/user/setup.log", "/etc/victim.conf")
+    sandbox.mkdir("/home/other")
+    sandbox.symlink("/home/other/setup.log", "/etc/created.conf")
+    normal = run_as_root_until_first_question(sandbox, pkg)
+    for home in ("/home/user", "/home/other"):
+        result = run_as_root_until_first_question(sandbox, pkg, env={"HOME": home})
+        assert outcome(result) == outcome(normal)
+        assert sandbox.is_link(home + "/setup.log")
+    assert sandbox.read_text("/etc/victim.conf") == "keep\n"
+    assert not sandbox.exists("/etc/created.conf")
