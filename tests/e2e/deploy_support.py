@@ -1,9 +1,4 @@
-"""What the deployment's end-to-end tests share: a small payload, the run, the log and the calls.
-
-The payload goes into the package's data.zip, and its files are also put straight into the
-product directory before the run, so that the post-installation phase finds them whether or not
-the payload copy runs ahead of it.
-"""
+"""What the deployment's end-to-end tests share: a small payload, the run, the log and the calls."""
 
 import io
 import zipfile
@@ -15,8 +10,6 @@ KERNEL_RELEASE = "6.1.0-sandbox"
 # Target directory numbers and component bits of the payload's entry names.
 DIR_PRODUCT, DIR_DE, DIR_EN, DIR_BUILD = 1, 2, 3, 4
 ALL_COMPONENTS, DRIVER, CONSOLE_TOOLS = 7, 1, 2
-DIRECTORIES = {DIR_PRODUCT: PRODUCT, DIR_DE: PRODUCT + "/de", DIR_EN: PRODUCT + "/en",
-               DIR_BUILD: BUILD}
 
 LOG = "/root/setup.log"
 # The failure report as the English catalog has it (the default language of a run).
@@ -36,10 +29,6 @@ class PayloadFile:
     @property
     def entry(self):
         return "%x/%x/0/%s" % (self.directory, self.components, self.name)
-
-    @property
-    def path(self):
-        return DIRECTORIES[self.directory] + "/" + self.name
 
 
 def payload(tools=TOOLS, extra=()):
@@ -70,11 +59,8 @@ def data_zip(files):
 
 
 def prepare(sb, tools=TOOLS, extra=(), oeminfo=None):
-    """Puts the payload in place and builds the package directory; returns it."""
-    files = payload(tools, extra)
-    for f in files:
-        sb.write(f.path, f.data, mode=f.mode)
-    return sb.package(data_zip=data_zip(files), oeminfo=oeminfo)
+    """Builds the package directory with the payload in its data.zip; returns the directory."""
+    return sb.package(data_zip=data_zip(payload(tools, extra)), oeminfo=oeminfo)
 
 
 def install(sb, pkg, *options, level="-s", **run_options):

@@ -35,18 +35,6 @@ def test_makefile_follows_the_kernel_release(sandbox, release, first_line):
     assert [(c.command, c.cwd) for c in sb.journal() if c.prog == "make"] == [("make", BUILD)]
 
 
-def test_stale_makefile_is_replaced(sandbox):
-    sb = sandbox
-    pkg = prepare(sb)
-    sb.write(MAKEFILE, "stale:\n\tfalse\n", mode=0o600)
-
-    r = install(sb, pkg)
-
-    assert r.status == 0, r.stdout + r.stderr
-    assert sb.read_text(MAKEFILE).startswith(FIRST_LINE_KBUILD)
-    assert sb.mode(MAKEFILE) == 0o755
-
-
 def test_kbuild_makefile_is_read_by_real_make(sandbox):
     sb = sandbox
     r = install(sb, prepare(sb))

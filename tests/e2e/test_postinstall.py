@@ -163,7 +163,7 @@ def test_without_driver_component_only_the_files_are_installed(sandbox):
     sb.remove("/lib/modules/6.1.0-sandbox/build/include")
     pkg = prepare(sb)
 
-    r = install(sb, pkg, "-f")
+    r = install(sb, pkg, "-f", "-c")  # the console tools keep the product directory
 
     assert r.status == 0, r.stdout + r.stderr
     assert sb.is_file(PRODUCT + "/telsvc.rc")
