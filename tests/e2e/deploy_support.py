@@ -74,19 +74,6 @@ def log_entries(text):
             if not line.startswith("   ") and not line.startswith("---") and ": " in line]
 
 
-def command_output(text, command):
-    """The raw lines logged after the "returned" entry of the last run of command."""
-    lines = text.splitlines()
-    start = max(i for i, line in enumerate(lines)
-                if not line.startswith("   ") and (": Exec(%s) returned " % command) in line)
-    output = []
-    for line in lines[start + 1:]:
-        if not line.startswith("   "):
-            break
-        output.append(line[3:])
-    return output
-
-
 def calls(sb, prog=None):
     """The fake calls, as command lines ("systemctl enable telvar"), optionally of one program."""
     return [c.command for c in sb.journal() if prog is None or c.prog == prog]

@@ -18,7 +18,7 @@ def library_links(sb, directory):
             if name.startswith("libcapi") and sb.is_link(directory + "/" + name)}
 
 
-def links_to(prefix, word_size):
+def links_to(word_size):
     suffix = "_64" if word_size == 64 else ""
     return {"libcapi20.so": "%s/libcapi20%s.so.2" % (PRODUCT, suffix),
             "libcapi20.so.2": "%s/libcapi20%s.so.2" % (PRODUCT, suffix),
@@ -50,9 +50,9 @@ def test_installation_puts_every_file_in_place(sandbox):
     # Headers, libraries and tools.
     for name in HEADERS:
         assert sb.read("/usr/include/" + name) == sb.read(BUILD + "/" + name)
-    assert library_links(sb, "/usr/lib32") == links_to(PRODUCT, 32)
-    assert library_links(sb, "/usr/lib64") == links_to(PRODUCT, 64)
-    assert library_links(sb, "/usr/lib") == links_to(PRODUCT, 64)
+    assert library_links(sb, "/usr/lib32") == links_to(32)
+    assert library_links(sb, "/usr/lib64") == links_to(64)
+    assert library_links(sb, "/usr/lib") == links_to(64)
     assert sb.readlink("/usr/bin/telconf") == PRODUCT + "/telconf"
     assert sb.readlink("/usr/bin/telwatch") == PRODUCT + "/telwatch"
     # The system had no CAPI files of its own, so there is nothing to back up.
@@ -91,11 +91,11 @@ def test_library_links_follow_directories_and_word_size(sandbox, machine, lib32,
 
     assert r.status == 0, r.stdout + r.stderr
     word_size = 64 if machine == "x86_64" else 32
-    assert library_links(sb, "/usr/lib") == links_to(PRODUCT, word_size)
+    assert library_links(sb, "/usr/lib") == links_to(word_size)
     for directory, present, size in (("/usr/lib32", lib32, 32), ("/usr/lib64", lib64, 64)):
         assert sb.exists(directory) == present
         if present:
-            assert library_links(sb, directory) == links_to(PRODUCT, size)
+            assert library_links(sb, directory) == links_to(size)
     assert not sb.exists(PRODUCT + "/backup")
 
 
@@ -129,7 +129,7 @@ def test_system_capi_files_move_into_the_backup_tree(sandbox):
     assert sb.read("/usr/include/capi20.h") == sb.read(BUILD + "/capi20.h")
     assert not sb.exists("/usr/include/capi_extra.h")
     assert sb.read_text("/usr/include/notcapi.h") == "/* stays */\n"
-    assert library_links(sb, "/usr/lib") == links_to(PRODUCT, 64)
+    assert library_links(sb, "/usr/lib") == links_to(64)
     assert not sb.exists("/usr/lib/libcapi20.so.3.0.4")
 
 
