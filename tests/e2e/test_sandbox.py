@@ -1,17 +1,44 @@
 """The sandbox harness's own tests: isolation from the host, inspection, fakes, users, signals."""
 
+import io
 import os
+import re
 import signal
+import zipfile
 
 import pytest
 
-from sandbox import Sandbox, SandboxError
+from sandbox import SandboxError
 
 HOST_PRODUCT_PATHS = ("/usr/lib/telvar", "/dev/capi20", "/etc/udev/rules.d/10-telvar.rules")
+# Host directories an installation writes into; their product-like entries must stay as they are.
+HOST_WATCHED_DIRS = ("/usr/lib", "/usr/lib32", "/usr/lib64", "/usr/include", "/usr/bin", "/usr/local/bin",
+                     "/etc/init.d", "/etc/systemd/system", "/etc/udev/rules.d", "/etc")
+PRODUCT_NAME = re.compile(r"capi|telvar|telsvc", re.IGNORECASE)
 
 
 def sh(sb, script, **kwargs):
     return sb.run(["/bin/sh", "-c", script], **kwargs)
+
+
+def host_watch():
+    """The state of the host entries an installation could touch."""
+    state = {p: host_state(p) for p in ("/root/setup.log", "/etc/inittab", "/lib/modules")}
+    for directory in HOST_WATCHED_DIRS:
+        names = os.listdir(directory) if os.path.isdir(directory) else []
+        state.update({directory + "/" + n: host_state(directory + "/" + n)
+                      for n in names if PRODUCT_NAME.search(n)})
+    return state
+
+
+def payload():
+    """A small data.zip: files for the product directory and the build directory."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        archive.writestr("1/1/0/readme.txt", "driver notes\n")
+        archive.writestr("4/1/2/capi.c", "/* driver source */\n")
+        archive.writestr("1/2/0/capitool", "#!/bin/sh\n")
+    return buffer.getvalue()
 
 
 def host_state(path):
@@ -24,8 +51,8 @@ def host_state(path):
 
 def test_installer_and_writes_inside_never_reach_the_host(sandbox):
     assert not any(os.path.lexists(p) for p in HOST_PRODUCT_PATHS), "host already has the product"
-    root_log = host_state("/root/setup.log")
-    pkg = sandbox.package()
+    before = host_watch()
+    pkg = sandbox.package(data_zip=payload(), oeminfo="[OEM]\nAppTitle=Leak Test ISDN\n")
 
     install = sandbox.run([pkg + "/setup", "-s", "-f", "-c"])
     writes = sh(sandbox, "mkdir -p /usr/lib/telvar /etc/udev/rules.d && echo x >/usr/lib/telvar/f"
@@ -37,7 +64,7 @@ def test_installer_and_writes_inside_never_reach_the_host(sandbox):
     assert sandbox.is_file("/usr/lib/telvar/f") and sandbox.exists("/dev/capi20")
     assert "Installer started" in sandbox.log()
     assert not any(os.path.lexists(p) for p in HOST_PRODUCT_PATHS)
-    assert host_state("/root/setup.log") == root_log
+    assert host_watch() == before
 
 
 def test_inspection_shows_what_the_run_left(sandbox):
@@ -64,10 +91,13 @@ def test_inspection_shows_what_the_run_left(sandbox):
 
 def test_changes_undone_by_a_later_run_are_not_reported(sandbox):
     sh(sandbox, "mkdir -p /usr/lib/telvar && cp /etc/hostname /usr/lib/telvar/"
-                " && mv /etc/hostname /etc/hostname.bak && chmod 700 /usr/include")
-    assert {"/usr/lib/telvar", "/etc/hostname", "/etc/hostname.bak", "/usr/include"} <= set(sandbox.changed())
+                " && mv /etc/hostname /etc/hostname.bak && chmod 700 /usr/include"
+                " && mv /etc/apt /etc/apt.bak")
+    assert sandbox.changed() == ["/etc/apt", "/etc/apt.bak", "/etc/hostname", "/etc/hostname.bak",
+                                 "/usr/include", "/usr/lib/telvar", "/usr/lib/telvar/hostname"]
 
-    sh(sandbox, "rm -r /usr/lib/telvar && mv /etc/hostname.bak /etc/hostname && chmod 755 /usr/include")
+    sh(sandbox, "rm -r /usr/lib/telvar && mv /etc/hostname.bak /etc/hostname && chmod 755 /usr/include"
+                " && mv /etc/apt.bak /etc/apt")
     assert sandbox.changed() == []
 
 
@@ -105,11 +135,13 @@ def test_missing_command_is_gone_with_its_real_copies(sandbox, name):
     assert os.path.exists("/usr/bin/uname")
 
 
-def test_fake_signals_its_parent(sandbox):
-    sandbox.fake("make", signal_parent=signal.SIGINT, stdout="building\n")
-    result = sh(sandbox, "echo before; make; echo after")
-    assert result.status == -signal.SIGINT
-    assert result.stdout == "before\nbuilding\n"
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM])
+def test_fake_signals_its_parent(sandbox, sig):
+    sandbox.fake("make", signal_parent=sig, stdout="building\n", exit=2)
+    name = sig.name[3:]
+    # The trap runs once make has returned, before the next command.
+    result = sh(sandbox, "trap 'echo got-%s; exit 9' %s; make; echo rc=$?" % (name, name))
+    assert (result.status, result.stdout) == (9, "building\ngot-%s\n" % name)
 
 
 @pytest.mark.parametrize("script, sent, status", [
@@ -124,11 +156,11 @@ def test_signal_once_the_text_appeared(sandbox, script, sent, status):
 
 
 def test_users_env_stdin_and_cwd(sandbox):
-    script = "id -u; id -g; id -G; echo $HOME $LANG ${LC_ALL-unset} ${USER}; pwd; cat; touch $HOME/x"
+    script = "umask; id -u; id -g; id -G; echo $HOME $LANG ${LC_ALL-unset} ${USER}; pwd; cat; touch $HOME/x"
     cases = [
-        ("root", {}, b"in\n", "0\n0\n0\n/root C.UTF-8 unset root\n/\nin\n"),
+        ("root", {}, b"in\n", "0022\n0\n0\n0\n/root C.UTF-8 unset root\n/\nin\n"),
         ("nobody", {"LANG": None, "LC_ALL": "C"}, None,
-         "65534\n65534\n65534\n/home/nobody unset C nobody\n/\n"),
+         "0022\n65534\n65534\n65534\n/home/nobody unset C nobody\n/\n"),
     ]
     for user, env, stdin, expected in cases:
         result = sh(sandbox, script.replace("$LANG", "${LANG-unset}"), user=user, env=env, stdin=stdin)
@@ -175,8 +207,37 @@ def test_package_and_locales(sandbox):
     assert sandbox.changed() == []
 
 
-def test_sandboxes_are_independent(sandbox, tmp_path):
-    with Sandbox(str(tmp_path / "other")) as other:
-        sh(other, "echo other >/etc/only-other")
-        assert other.exists("/etc/only-other")
-        assert not sandbox.exists("/etc/only-other")
+def test_sandboxes_are_independent(sandbox, make_sandbox):
+    other = make_sandbox()
+    sh(other, "echo other >/etc/only-other")
+    assert other.exists("/etc/only-other")
+    assert not sandbox.exists("/etc/only-other")
+
+
+WRITER = """
+import signal
+got = []
+signal.signal(signal.SIGTERM, lambda number, frame: got.append(number))
+print("copying", flush=True)
+with open("/fifo", "wb") as target:
+    target.write(b"x" * 200000)
+print("copied after", got, flush=True)
+"""
+
+
+def test_signal_while_a_fifo_is_written_then_drained(sandbox):
+    sandbox.mkfifo("/fifo")
+    result = sandbox.run(["/usr/bin/python3", "-c", WRITER], signal_on=("copying", signal.SIGTERM),
+                         drain_fifo="/fifo", timeout=30)
+    assert (result.status, result.stdout) == (0, "copying\ncopied after [15]\n")
+
+
+def test_upper_layer_of_a_known_size(make_sandbox):
+    sb = make_sandbox(upper_size="8m")
+    free = sb.free_space("/usr/lib")
+    assert 6 << 20 < free <= 8 << 20
+    result = sh(sb, "df -B1 --output=avail /usr/lib | tail -n 1; echo x >/usr/lib/new")
+    assert int(result.stdout) == free
+    assert sb.changed() == ["/usr/lib/new"]
+    too_big = sh(sb, "head -c 9000000 /dev/zero >/opt/big")
+    assert "No space left" in too_big.stderr

@@ -1,25 +1,43 @@
 #!/bin/sh
 # Builds one throwaway system in the current (fresh, private) mount namespace and holds it open.
 #
-# Usage: unshare -m --propagation private sh enter.sh TOP [LOCALES]
+# Usage: unshare -m --propagation private sh enter.sh TOP LOCALES [UPPER_SIZE]
 # TOP holds the overlay's layers on disk (upper/, work/) and the mount point root/. The whole host
 # root is the read-only lower layer, so every write of the system under test lands in TOP/upper.
-# LOCALES, when given, is a directory of compiled locales mounted on /usr/lib/locale.
+# LOCALES, when not empty, is a directory of compiled locales mounted on /usr/lib/locale.
+# With UPPER_SIZE the layers live instead on a tmpfs of that size (so the free space the system
+# reports is known), starting from a copy of TOP/upper; that layer is shown read-only at
+# /sandbox/upper.
 # Prints "ready" from inside the chroot; the namespace ends once standard input is closed.
 set -eu
+umask 022
 top=$1
-locales=${2:-}
+locales=$2
+upper_size=${3:-}
 root=$top/root
+layers=$top
+if [ -n "$upper_size" ]; then
+  layers=$top/layers
+  mkdir -p "$layers"
+  mount -t tmpfs -o "mode=0755,size=$upper_size" sandbox-layers "$layers"
+  mkdir "$layers/work"
+  cp -a "$top/upper" "$layers/upper"
+fi
 
 # redirect_dir keeps directory renames working as on a real disk; no metacopy, so that every
 # file in the upper layer holds its whole content and can be read there directly.
 mount -t overlay sandbox \
-  -o "lowerdir=/,upperdir=$top/upper,workdir=$top/work,redirect_dir=on,index=off,metacopy=off,xino=off" \
+  -o "lowerdir=/,upperdir=$layers/upper,workdir=$layers/work,redirect_dir=on,index=off,metacopy=off,xino=off" \
   "$root"
 
 # The bare host root file system (no submounts), read-only: what the lower layer really holds.
 mkdir -p "$root/sandbox/lower"
 mount --bind -o ro / "$root/sandbox/lower"
+
+if [ -n "$upper_size" ]; then
+  mkdir -p "$root/sandbox/upper"
+  mount --bind -o ro "$layers/upper" "$root/sandbox/upper"
+fi
 
 mount --bind /proc "$root/proc"
 mount -t tmpfs -o mode=1777 sandbox-tmp "$root/tmp"

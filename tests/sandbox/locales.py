@@ -5,6 +5,7 @@ the host. scripts/setup.d/sandbox-locales.sh compiles them once into CACHE (see 
 when that was not run, each test session compiles its own copy (a few seconds).
 """
 
+import atexit
 import os
 import shutil
 import subprocess
@@ -51,5 +52,6 @@ def locale_dir() -> Optional[str]:
         return CACHE
     if _session_dir is None:
         _session_dir = tempfile.mkdtemp(prefix="sandbox-locale-")
+        atexit.register(shutil.rmtree, _session_dir, True)
         build(_session_dir)
     return _session_dir

@@ -116,12 +116,19 @@ class Differ:
             return base + "/" + entry.redirect
         return base + "/" + name
 
+    def _natural_lower_path(self, path: str, now: Dict[str, Entry]) -> Optional[str]:
+        parent, name = path.rsplit("/", 1)
+        base = self.lower_path(parent, now) if parent else ""
+        return None if base is None else base + "/" + name
+
     def _same_as_lower(self, path: str, entry: Entry, now: Dict[str, Entry]) -> bool:
-        if entry.whiteout or entry.opaque or entry.redirect:
+        if entry.whiteout or entry.opaque:
             return False
         origin = self.lower_path(path, now)
         if origin is None:
             return False
+        if entry.redirect and origin != self._natural_lower_path(path, now):
+            return False  # moved here from elsewhere
         lower = self.lower + origin
         try:
             st = os.lstat(lower)

@@ -19,6 +19,7 @@ import shutil
 import signal
 import stat
 import subprocess
+import threading
 import time
 from dataclasses import dataclass
 from typing import Dict, List, Mapping, Optional, Sequence, Tuple
@@ -37,6 +38,8 @@ LOADER = "/lib64/ld-linux-x86-64.so.2"
 PATH = fakes.FAKE_BIN + ":/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 SEARCH_DIRS = PATH.split(":")[1:]
 USERS = {"root": (0, "/root"), "nobody": (65534, "/home/nobody")}
+# Every run starts with this umask, whatever the test process has, so that modes are predictable.
+RUN_UMASK = 0o022
 # Harness territory, never reported by changed(): fakes and journal, and the fresh mounts.
 HARNESS_PREFIXES = ("/sandbox", "/dev", "/proc", "/tmp")
 
@@ -69,18 +72,29 @@ class Result:
 
 
 class Sandbox(Tree):
-    """One throwaway system; `top` is a scratch directory on disk that it may fill."""
+    """One throwaway system; `top` is a scratch directory on disk that it may fill.
 
-    def __init__(self, top: str):
+    With `upper_size` (a tmpfs size such as "64m") the overlay's upper layer is a tmpfs of that
+    size instead of the disk: the free space that programs see (statfs of any overlay path) is
+    then that of the tmpfs, small and known; see free_space()."""
+
+    def __init__(self, top: str, upper_size: Optional[str] = None):
         self.top = os.path.abspath(top)
         self.upper = os.path.join(self.top, "upper")
+        self.upper_size = upper_size
         self.holder: Optional[subprocess.Popen] = None
         self.rules: Dict[str, FakeRules] = {}
         self.package_dirs: List[str] = []
         self.last_user = "root"
         self._start_holder()
         super().__init__("/proc/%d/root" % self.holder.pid)
-        self._populate()
+        try:
+            if upper_size:
+                self.upper = self.host("/sandbox/upper")
+            self._populate()
+        except BaseException:
+            self.close()
+            raise
         self.differ = overlay_diff.Differ(self.upper, self.host("/sandbox/lower"))
         self._after_last_run = overlay_diff.snapshot(self.upper)
         self._baseline = dict(self._after_last_run)
@@ -92,7 +106,7 @@ class Sandbox(Tree):
         self._prepare_upper()
         self.holder = subprocess.Popen(
             ["unshare", "-m", "--propagation", "private", "sh", ENTER_SCRIPT, self.top,
-             locales.locale_dir() or ""],
+             locales.locale_dir() or "", self.upper_size or ""],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         line = self.holder.stdout.readline()
         if line != b"ready\n":
@@ -104,11 +118,16 @@ class Sandbox(Tree):
     def _prepare_upper(self) -> None:
         """Entries placed in the upper layer before it is mounted: an empty /root (an opaque
         directory hides the host's), and /lib64 as a directory with the loader."""
+        # The upper layer's own directory gives the sandbox's "/" its mode; the test process's
+        # umask must not narrow it, nor the two directories below.
+        os.chmod(self.upper, stat.S_IMODE(os.stat("/").st_mode))
         root_home = os.path.join(self.upper, "root")
-        os.makedirs(root_home, mode=0o700, exist_ok=True)
+        os.makedirs(root_home, exist_ok=True)
+        os.chmod(root_home, 0o700)
         os.setxattr(root_home, overlay_diff.OPAQUE, b"y")
         lib64 = os.path.join(self.upper, "lib64")
-        os.makedirs(lib64, mode=0o755, exist_ok=True)
+        os.makedirs(lib64, exist_ok=True)
+        os.chmod(lib64, 0o755)
         shutil.copy2(os.path.realpath(LOADER), os.path.join(lib64, os.path.basename(LOADER)))
 
     def _populate(self) -> None:
@@ -189,22 +208,29 @@ class Sandbox(Tree):
     def run(self, argv: Sequence[str], user: str = "root", env: Optional[Mapping[str, Optional[str]]] = None,
             stdin: Optional[bytes] = None, cwd: str = "/",
             signal_on: Optional[Tuple[str, int]] = None,
-            tmpfs: Optional[Mapping[str, str]] = None, timeout: float = 120) -> Result:
+            tmpfs: Optional[Mapping[str, str]] = None, timeout: float = 120,
+            drain_fifo: Optional[str] = None) -> Result:
         """Runs a program inside the sandbox and waits for it.
 
         stdin: bytes written to the program's input, which is then closed; None gives an input
         at its end at once. With signal_on=(text, signal) the signal goes to the program once
         `text` has appeared on its stdout; the input stays open until then, so that the program
-        can be caught waiting at a question."""
+        can be caught waiting at a question. drain_fifo names a FIFO in the sandbox that the
+        harness reads to its end once the signal went out (at once without signal_on): a copy
+        into it blocks until then, so the signal is sure to arrive while that file is copied."""
         if user not in USERS:
             raise ValueError("user must be one of %s" % ", ".join(USERS))
+        if self.holder.poll() is not None:
+            raise SandboxError("the sandbox is gone (its holder process ended)")
         self._fold_preparations()
         self.last_user = user
         mountpoints = self._make_mountpoints(tmpfs or {})
         command = self._command(argv, user, env or {}, cwd, tmpfs or {})
+        drain = _Drain(self.host(drain_fifo, follow=True) if drain_fifo else None)
         try:
-            return self._execute(command, stdin, signal_on, timeout)
+            return self._execute(command, stdin, signal_on, timeout, drain)
         finally:
+            drain.stop()
             for path in mountpoints:
                 self._remove_if_empty(path)
             self._after_last_run = overlay_diff.snapshot(self.upper)
@@ -238,18 +264,24 @@ class Sandbox(Tree):
         except OSError:
             pass
 
-    def _execute(self, command, stdin, signal_on, timeout) -> Result:
+    def _execute(self, command, stdin, signal_on, timeout, drain) -> Result:
         proc = subprocess.Popen(command, stdin=subprocess.DEVNULL if stdin is None and not signal_on
                                 else subprocess.PIPE,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+                                umask=RUN_UMASK)
         try:
-            return _communicate(proc, stdin or b"", signal_on, time.monotonic() + timeout)
+            return _communicate(proc, stdin or b"", signal_on, time.monotonic() + timeout, drain)
         finally:
             if proc.poll() is None:
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
 
     # --- inspection ---
+    def free_space(self, path: str = "/") -> int:
+        """Bytes free for an unprivileged writer on the file system of a sandbox path."""
+        st = os.statvfs(self.host(path, follow=True))
+        return st.f_bavail * st.f_frsize
+
     def log(self, user: Optional[str] = None) -> str:
         """The setup log in the home directory of `user` (default: the last run's user)."""
         path = USERS[user or self.last_user][1] + "/setup.log"
@@ -268,7 +300,7 @@ class Sandbox(Tree):
         self._after_last_run = now
 
 
-def _communicate(proc: subprocess.Popen, data: bytes, signal_on, deadline: float) -> Result:
+def _communicate(proc: subprocess.Popen, data: bytes, signal_on, deadline: float, drain) -> Result:
     """Feeds stdin, collects stdout and stderr, sends the signal once its text has appeared."""
     output = {proc.stdout.fileno(): bytearray(), proc.stderr.fileno(): bytearray()}
     stdout = output[proc.stdout.fileno()]
@@ -277,6 +309,8 @@ def _communicate(proc: subprocess.Popen, data: bytes, signal_on, deadline: float
         selector.register(fd, selectors.EVENT_READ)
     feeder = _Input(proc.stdin, data, hold=bool(signal_on), selector=selector)
     sent = False
+    if not signal_on:
+        drain.start()
     while any(fd in output for fd in selector.get_map()):
         remaining = deadline - time.monotonic()
         if remaining <= 0:
@@ -294,12 +328,42 @@ def _communicate(proc: subprocess.Popen, data: bytes, signal_on, deadline: float
             os.kill(proc.pid, signal_on[1])
             sent = True
             feeder.release()
+            drain.start()
     feeder.close()
     try:
         status = proc.wait(timeout=max(deadline - time.monotonic(), 0.1))
     except subprocess.TimeoutExpired:
         raise SandboxError("run closed its output but did not end")
     return Result(status, bytes(stdout), bytes(output[proc.stderr.fileno()]), sent)
+
+
+class _Drain:
+    """Reads a FIFO to its end in the background; `stop` unblocks a reader still waiting for a
+    writer by opening the FIFO for writing itself."""
+
+    def __init__(self, path: Optional[str]):
+        self.path = path
+        self.thread: Optional[threading.Thread] = None
+
+    def start(self) -> None:
+        if self.path and not self.thread:
+            self.thread = threading.Thread(target=self._read, daemon=True)
+            self.thread.start()
+
+    def _read(self) -> None:
+        with open(self.path, "rb") as fifo:
+            while fifo.read(65536):
+                pass
+
+    def stop(self) -> None:
+        if not self.thread:
+            return
+        if self.thread.is_alive():
+            try:
+                os.close(os.open(self.path, os.O_WRONLY | os.O_NONBLOCK))
+            except OSError:
+                pass
+        self.thread.join(timeout=10)
 
 
 class _Input:
