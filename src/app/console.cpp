@@ -63,7 +63,12 @@ bool AskYesNo(const wxString& question) {
         PrintFormatted(wxT("%s [Y/n] "), question);
         fflush(Out);
         std::string line;
-        if (!ReadAnswerLine(line)) return false;
+        if (!ReadAnswerLine(line)) {
+            // At the end of input nobody pressed Enter: end the question's line ourselves. After a
+            // signal the run frame ends it.
+            if (!AbortSignalled()) PrintLine(wxEmptyString);
+            return false;
+        }
         wchar_t first = FirstCharacter(line);
         if (first == L'\n') return true;
         first = towlower(first);

@@ -63,6 +63,12 @@ TEST(AskYesNo, QuestionStaysOnItsLine) {
     EXPECT_EQ(dialogue.Output(), "Go? [Y/n] ");
 }
 
+TEST(AskYesNo, EndOfInputEndsTheLineAndAnswersNo) {
+    Dialogue dialogue("");
+    EXPECT_FALSE(AskYesNo(wxT("Go?")));
+    EXPECT_EQ(dialogue.Output(), "Go? [Y/n] \n");
+}
+
 TEST(AskYesNo, RestOfALongLineAnswersTheNextQuestion) {
     Dialogue dialogue("n" + std::string(510, 'x') + "y\n");
     EXPECT_FALSE(AskYesNo(wxT("Go?")));

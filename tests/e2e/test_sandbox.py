@@ -56,7 +56,7 @@ def test_installer_and_writes_inside_never_reach_the_host(sandbox):
 
     install = sandbox.run([pkg + "/setup", "-s", "-f", "-c"])
     writes = sh(sandbox, "mkdir -p /usr/lib/telvar /etc/udev/rules.d && echo x >/usr/lib/telvar/f"
-                " && mknod /dev/capi20 c 68 0 && echo r >/etc/udev/rules.d/10-telvar.rules"
+                " && { [ -c /dev/capi20 ] || mknod /dev/capi20 c 68 0; } && echo r >/etc/udev/rules.d/10-telvar.rules"
                 " && echo log >>/root/setup.log")
 
     assert install.status == 0, install.stdout + install.stderr

@@ -175,7 +175,8 @@ def test_answers_to_the_confirmation(sandbox, pkg, answer, asked, yes):
     if yes:
         assert rest.startswith(PREPARING) and result.status != 3
     else:
-        assert rest == ABORTED and result.status == 3
+        # At the end of input the installer ends the open question line itself.
+        assert rest == ("\n" if answer == b"" else "") + ABORTED and result.status == 3
         assert nothing_but_the_log_changed(sandbox)
 
 
@@ -197,7 +198,9 @@ def test_bad_command_line_shows_usage_and_runs_interactive(sandbox, pkg, args):
 
     assert "usage" in result.stderr.lower()
     assert result.status == 3
-    assert without_space_line(after_banner(result.stdout)) == ASK_CONSOLE + ASK_CONFIRM + ABORTED
+    # No input: each question's line is ended by the installer and answered no.
+    assert without_space_line(after_banner(result.stdout)) == (
+        ASK_CONSOLE + "\n" + ASK_CONFIRM + "\n" + ABORTED)
 
 
 @pytest.mark.parametrize("program", ["/tmp/uninstall-test/setup", "/pkg/uninstall"])

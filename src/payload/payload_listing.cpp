@@ -1,0 +1,156 @@
+// Listing a payload archive as the installer would read it.
+#include "payload/payload_listing.h"
+
+#include <wx/log.h>
+
+#include <memory>
+
+#include "payload/payload_archive.h"
+
+namespace {
+
+// The installer's target directories by directory number; number 0 is its working directory.
+const char* const TargetDirectories[] = {
+    "", "/usr/lib/telvar", "/usr/lib/telvar/de", "/usr/lib/telvar/en", "/usr/lib/telvar/build",
+};
+constexpr size_t TargetDirectoryCount = sizeof(TargetDirectories) / sizeof(TargetDirectories[0]);
+
+struct BitName {
+    int Bit;
+    const char* Name;
+};
+const BitName ComponentNames[] = {{1, "driver"}, {2, "console"}, {4, "gui"}};
+const BitName PlatformNames[] = {{1, "i386"}, {2, "x86_64"}, {4, "gtk1"}, {8, "gtk2"}};
+
+template <size_t N>
+wxString BitsText(long bits, const BitName (&names)[N], const char* none) {
+    wxString text;
+    long known = 0;
+    for (const BitName& name : names) {
+        known |= name.Bit;
+        if (!(bits & name.Bit)) continue;
+        if (!text.empty()) text += ",";
+        text += name.Name;
+    }
+    if (bits & ~known) text += wxString::Format("%s0x%lx", text.empty() ? "" : ",", bits & ~known);
+    return text.empty() ? wxString(none) : text;
+}
+
+wxString ModeText(int mode) {
+    const char letters[] = "rwx";
+    wxString text;
+    for (int bit = 8; bit >= 0; --bit) text += (mode & (1 << bit)) ? letters[(8 - bit) % 3] : '-';
+    return text;
+}
+
+using Row = std::vector<wxString>;
+
+// Columns padded to their widest cell, two blanks apart; the last one is not padded.
+wxString FormatTable(const std::vector<Row>& rows) {
+    std::vector<size_t> widths;
+    for (const Row& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (size_t column = 0; column < row.size(); ++column)
+            widths[column] = std::max(widths[column], row[column].length());
+    }
+    wxString text;
+    for (const Row& row : rows) {
+        wxString line;
+        for (size_t column = 0; column < row.size(); ++column) {
+            line += row[column];
+            if (column + 1 < row.size())
+                line += wxString(' ', widths[column] - row[column].length() + 2);
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+bool HasTargetDirectory(const ListedEntry& entry) {
+    return entry.InFormat && entry.Parsed.Directory >= 0 &&
+           static_cast<size_t>(entry.Parsed.Directory) < TargetDirectoryCount;
+}
+
+wxString TargetText(const ListedEntry& entry) {
+    if (!entry.InFormat) return "(no target: not in the installer's format)";
+    if (!HasTargetDirectory(entry)) return "(no target: unknown directory number)";
+    if (!IsPlainFileName(entry.Parsed.FileName))
+        return "(no target: not a file name, the copy fails on it)";
+    return TargetPath(entry);
+}
+
+Row EntryRow(const ListedEntry& entry, const std::optional<PayloadSelection>& selection) {
+    Row row;
+    if (selection) row.push_back(IsSelectedBy(entry, *selection) ? "yes" : "no");
+    row.push_back(entry.Name);
+    row.push_back(TargetText(entry));
+    row.push_back(entry.InFormat ? BitsText(entry.Parsed.Components, ComponentNames, "none")
+                                 : wxString("-"));
+    row.push_back(entry.InFormat ? BitsText(entry.Parsed.Platform, PlatformNames, "any")
+                                 : wxString("-"));
+    row.push_back(ModeText(entry.Mode));
+    row.push_back(wxString::Format("%lld", static_cast<long long>(entry.Size)));
+    row.push_back(entry.Time.IsValid() ? entry.Time.Format("%Y-%m-%d %H:%M:%S") : wxString("-"));
+    return row;
+}
+
+}  // namespace
+
+bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entries,
+                        wxString& error) {
+    wxLogNull quiet;  // failures are reported through error, once
+    entries.clear();
+    PayloadArchive payload(archive);
+    if (!payload.IsOpen()) {
+        error = wxString::Format("cannot open %s", archive);
+        return false;
+    }
+    while (std::unique_ptr<wxZipEntry> zipEntry = payload.NextEntry()) {
+        ListedEntry entry;
+        entry.Name = zipEntry->GetInternalName();  // the name the installer parses
+        entry.InFormat = ParseEntryName(entry.Name, entry.Parsed);
+        // What the installer applies: the upper half of the external attributes, whatever
+        // system the archive names as its maker.
+        entry.Mode = (zipEntry->GetExternalAttributes() >> 16) & 0777;
+        entry.Size = zipEntry->GetSize();
+        entry.Time = zipEntry->GetDateTime();
+        entries.push_back(entry);
+    }
+    if (payload.WalkBrokeOff()) {
+        error = wxString::Format("%s is not a readable zip archive", archive);
+        return false;
+    }
+    return true;
+}
+
+wxString TargetPath(const ListedEntry& entry) {
+    if (!HasTargetDirectory(entry) || !IsPlainFileName(entry.Parsed.FileName)) return "";
+    const wxString directory = TargetDirectories[entry.Parsed.Directory];
+    return (directory.empty() ? wxString(".") : directory) + "/" + entry.Parsed.FileName;
+}
+
+bool IsSelectedBy(const ListedEntry& entry, const PayloadSelection& selection) {
+    return entry.InFormat &&
+           IsSelected(entry.Parsed, selection.Components, selection.Platform, TargetDirectoryCount);
+}
+
+wxString FormatPayloadListing(const std::vector<ListedEntry>& entries,
+                              const std::optional<PayloadSelection>& selection) {
+    std::vector<Row> rows;
+    Row header;
+    if (selection) header.push_back("SELECTED");
+    for (const char* title : {"ENTRY", "TARGET", "COMPONENTS", "PLATFORM", "MODE", "SIZE", "TIME"})
+        header.push_back(title);
+    rows.push_back(header);
+    size_t selectedCount = 0;
+    for (const ListedEntry& entry : entries) {
+        rows.push_back(EntryRow(entry, selection));
+        if (selection && IsSelectedBy(entry, *selection)) ++selectedCount;
+    }
+    wxString summary =
+        wxString::Format("%zu entr%s", entries.size(), entries.size() == 1 ? "y" : "ies");
+    if (selection)
+        summary += wxString::Format(", %zu selected for components %x and platform %x",
+                                    selectedCount, selection->Components, selection->Platform);
+    return FormatTable(rows) + summary + "\n";
+}
