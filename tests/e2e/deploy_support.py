@@ -1,7 +1,6 @@
 """What the deployment's end-to-end tests share: a small payload, the run, the log and the calls."""
 
-import io
-import zipfile
+from payload_zip import Entry, make_zip
 
 PRODUCT = "/usr/lib/telvar"
 BUILD = PRODUCT + "/build"
@@ -47,20 +46,10 @@ def payload(tools=TOOLS, extra=()):
     return files + list(extra)
 
 
-def data_zip(files):
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
-        for f in files:
-            info = zipfile.ZipInfo(f.entry, date_time=(2020, 1, 1, 0, 0, 0))
-            info.create_system = 3
-            info.external_attr = (0o100000 | f.mode) << 16
-            archive.writestr(info, f.data)
-    return buffer.getvalue()
-
-
 def prepare(sb, tools=TOOLS, extra=(), oeminfo=None):
     """Builds the package directory with the payload in its data.zip; returns the directory."""
-    return sb.package(data_zip=data_zip(payload(tools, extra)), oeminfo=oeminfo)
+    archive = make_zip(Entry(f.entry, f.data, f.mode) for f in payload(tools, extra))
+    return sb.package(data_zip=archive, oeminfo=oeminfo)
 
 
 def install(sb, pkg, *options, level="-s", **run_options):
