@@ -7,7 +7,9 @@
 #include <wx/filename.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -41,6 +43,24 @@ void SyncDirectory(const std::string& path) {
 }
 
 }  // namespace
+
+bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& contents) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.fn_str(), resolved)) return false;
+    int fd = open(resolved, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    contents.clear();
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        contents.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    realPath = wxString(resolved, *wxConvFileName);
+    return n == 0;
+}
 
 bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
     const std::string target(path.fn_str());

@@ -1,10 +1,14 @@
-// Replacing a system text file in one step, so that a failure never leaves it truncated or
-// half written.
+// Editing a system text file: reading it where it really lies, and replacing it in one step, so
+// that a failure never leaves it truncated or half written.
 #pragma once
 
 #include <wx/string.h>
 
 #include <string>
+
+// Reads the whole file that path names, through any links, and gives the path it really lies at,
+// so that an edit replaces that file and a link to it stays. False when it cannot be read.
+bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& contents);
 
 // Writes contents into a temporary file beside path, flushes it to disk and renames it over
 // path. The new file gets the mode, owner and group of the file it replaces (0644 when there is

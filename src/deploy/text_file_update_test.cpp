@@ -58,4 +58,26 @@ TEST(ReplaceFileAtomically, MissingDirectoryFailsWithoutTrace) {
     EXPECT_FALSE(ExistsEntry(dir / "missing"));
 }
 
+TEST(ReadFileBehindLinks, ReadsWhereTheLinksLead) {
+    ScratchDir dir;
+    std::string real = dir.Write("inittab.real", std::string("a\0b\r\n", 5));
+    ASSERT_EQ(symlink("inittab.real", (dir / "hop").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "hop").c_str(), (dir / "inittab").c_str()), 0);
+    wxString realPath;
+    std::string contents;
+    ASSERT_TRUE(ReadFileBehindLinks(wxString(dir / "inittab"), realPath, contents));
+    EXPECT_EQ(realPath, wxString(real));
+    EXPECT_EQ(contents, std::string("a\0b\r\n", 5));
+}
+
+TEST(ReadFileBehindLinks, FailsForWhatCannotBeRead) {
+    ScratchDir dir;
+    ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+    wxString realPath;
+    std::string contents;
+    for (const char* name : {"missing", "dangling", "."}) {
+        EXPECT_FALSE(ReadFileBehindLinks(wxString(dir / name), realPath, contents)) << name;
+    }
+}
+
 }  // namespace

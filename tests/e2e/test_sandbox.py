@@ -135,6 +135,16 @@ def test_missing_command_is_gone_with_its_real_copies(sandbox, name):
     assert os.path.exists("/usr/bin/uname")
 
 
+def test_real_command_instead_of_its_fake(sandbox):
+    sandbox.fake("make", stdout="fake\n")
+    sandbox.real("make")
+    result = sh(sandbox, "make --version | head -n 1; command -v make")
+    assert result.stdout.startswith("GNU Make ") and result.stdout.endswith("\n/usr/bin/make\n")
+    assert [c.prog for c in sandbox.journal()] == []
+    with pytest.raises(ValueError):
+        sandbox.real("insmod")
+
+
 @pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM])
 def test_fake_signals_its_parent(sandbox, sig):
     sandbox.fake("make", signal_parent=sig, stdout="building\n", exit=2)
@@ -168,6 +178,29 @@ def test_users_env_stdin_and_cwd(sandbox):
     assert sandbox.is_file("/home/nobody/x") and sandbox.lstat("/home/nobody/x").st_uid == 65534
     denied = sh(sandbox, "touch /etc/x", user="nobody")
     assert denied.status != 0 and not sandbox.exists("/etc/x")
+
+
+def test_attached_run_uses_the_callers_streams_session_and_group(sandbox, capfd):
+    # Fields 5 and 6 of /proc/<pid>/stat: process group and session. A program in another
+    # session would lose the terminal; in another group it would be stopped reading from it.
+    script = ('read answer; echo "got $answer"; echo oops >&2; cd /usr/bin && pwd; '
+              'cut -d " " -f 5,6 /proc/self/stat; exit 3')
+    read_end, write_end = os.pipe()
+    os.write(write_end, b"yes\n")
+    os.close(write_end)
+    saved_stdin = os.dup(0)
+    os.dup2(read_end, 0)
+    try:
+        result = sandbox.run_attached(["/bin/sh", "-c", script], user="nobody")
+    finally:
+        os.dup2(saved_stdin, 0)
+        os.close(saved_stdin)
+        os.close(read_end)
+    out, err = capfd.readouterr()
+    assert result.status == 3
+    assert out == "got yes\n/usr/bin\n%d %d\n" % (os.getpgrp(), os.getsid(0))
+    assert err == "oops\n"
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
 
 
 def test_log_of_the_user_who_ran(sandbox):

@@ -196,6 +196,15 @@ class Sandbox(Tree):
             if self.exists(directory + "/" + name):
                 self.remove(directory + "/" + name)
 
+    def real(self, name: str) -> None:
+        """Lets the real command run instead of its fake, e.g. the real make for a real module
+        build. Only for the fakes on PATH: their real copies stay untouched in the system."""
+        if name in fakes.SBIN_FAKES:
+            raise ValueError("%s replaces the real copy in the system; it cannot be undone" % name)
+        self.rules.pop(name, None)
+        if self.exists(fakes.fake_path(name)):
+            self.remove(fakes.fake_path(name))
+
     def _write_fake(self, name: str) -> None:
         self.write(fakes.fake_path(name), fakes.script(name, self.rules[name]), mode=0o755)
 
@@ -248,6 +257,30 @@ class Sandbox(Tree):
             result.signal_sent = result.signal_sent or fifo.sent
             result.fifo_data = bytes(fifo.data)
         return result
+
+    def run_attached(self, argv: Sequence[str], user: str = "root",
+                     env: Optional[Mapping[str, Optional[str]]] = None, cwd: str = "/") -> Result:
+        """Runs a program inside the sandbox on the caller's own stdin, stdout and stderr, so that
+        a person at the terminal answers its questions and sees its output; nothing is captured
+        and there is no time limit. The program stays in the caller's session and process group,
+        where the terminal is its controlling terminal and Ctrl-C reaches it; the caller itself
+        ignores that Ctrl-C while it waits, so that only the program decides what it means."""
+        if user not in USERS:
+            raise ValueError("user must be one of %s" % ", ".join(USERS))
+        if self.holder.poll() is not None:
+            raise SandboxError("the sandbox is gone (its holder process ended)")
+        self._fold_preparations()
+        self.last_user = user
+        command = self._command(argv, user, env or {}, cwd, {})
+        # A handler (unlike SIG_IGN) is reset to the default in the child by exec.
+        previous = signal.signal(signal.SIGINT, lambda *_: None)
+        try:
+            proc = subprocess.Popen(command, umask=RUN_UMASK)
+            status = proc.wait()
+        finally:
+            signal.signal(signal.SIGINT, previous)
+            self._after_last_run = overlay_diff.snapshot(self.upper)
+        return Result(status, b"", b"")
 
     def _command(self, argv, user, env, cwd, tmpfs) -> List[str]:
         uid, home = USERS[user]

@@ -1,0 +1,43 @@
+// The service's line in /etc/inittab. The file belongs to the administrator: it is edited as
+// bytes, so that whatever its encoding and line endings it comes back unchanged but for the one
+// line, and it is replaced in one step, never truncated.
+#include "removal/inittab_entry.h"
+
+#include "deploy/text_file_update.h"
+
+#include <wx/regex.h>
+
+namespace {
+
+const wxChar ServiceEntryPattern[] = wxT("^cp:[0-9S]*:wait.*$");
+
+// Each byte read as one character, so that the pattern sees the line whatever its encoding.
+bool IsServiceEntry(const std::string& line) {
+    static const wxRegEx serviceEntry(ServiceEntryPattern, wxRE_EXTENDED);
+    return serviceEntry.Matches(wxString::From8BitData(line.data(), line.size()));
+}
+
+}  // namespace
+
+std::string WithoutFirstServiceEntry(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t newline = text.find('\n', start);
+        size_t next = newline == std::string::npos ? text.size() : newline + 1;
+        size_t end = newline == std::string::npos ? text.size() : newline;
+        if (end > start && text[end - 1] == '\r') --end;  // a CRLF line
+        if (IsServiceEntry(text.substr(start, end - start))) {
+            return text.substr(0, start) + text.substr(next);
+        }
+        start = next;
+    }
+    return text;
+}
+
+void RemoveServiceEntry(const wxString& path) {
+    // An inittab kept elsewhere and linked into /etc is edited where it lies; the link stays.
+    wxString file;
+    std::string content;
+    if (!ReadFileBehindLinks(path, file, content)) return;
+    ReplaceFileAtomically(file, WithoutFirstServiceEntry(content));
+}

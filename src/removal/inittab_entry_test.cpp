@@ -1,0 +1,134 @@
+// The service line's removal from an inittab: only the first matching line, every other byte kept.
+#include "removal/inittab_entry.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(InittabEntry, OnlyTheFirstServiceLineGoes) {
+    struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"entry before the end comment",
+         "id:2:initdefault:\ncp:0123456S:wait:/etc/init.d/telvar\n# End of /etc/inittab\n",
+         "id:2:initdefault:\n# End of /etc/inittab\n"},
+        {"two entries lose the first", "cp:2345:wait:/a\nx:1:once:/b\ncp:S:wait:/c\n",
+         "x:1:once:/b\ncp:S:wait:/c\n"},
+        {"other actions, identifiers and levels stay",
+         "cp:2345:respawn:/sbin/getty\nxcp:2:wait:/x\n cp:2:wait:/y\ncp:2a:wait:/z\nCP:2:wait:/w\n",
+         "cp:2345:respawn:/sbin/getty\nxcp:2:wait:/x\n "
+         "cp:2:wait:/y\ncp:2a:wait:/z\nCP:2:wait:/w\n"},
+        {"empty run levels and a bare action match", "a\ncp::wait\nb\n", "a\nb\n"},
+        {"action with a longer name still matches", "cp:3:waitfor:/x\nz\n", "z\n"},
+        {"CRLF and LF endings are kept", "a\r\ncp:5:wait:/x\r\nb\nc\r\n", "a\r\nb\nc\r\n"},
+        {"last line without an ending", "a\ncp:5:wait:/x", "a\n"},
+        {"the entry as the only content", "cp:0123456S:wait:/etc/rc.d/telvar\n", ""},
+        {"Latin-1 and UTF-8 bytes are not re-encoded",
+         "# Gr\xfc\xdf"
+         "e\ncp:2:wait:/opt/\xe4\xf6\n# \xc3\xa4\n",
+         "# Gr\xfc\xdf"
+         "e\n# \xc3\xa4\n"},
+        {"no entry: unchanged", "id:3:initdefault:\n\n", "id:3:initdefault:\n\n"},
+        {"empty file", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WithoutFirstServiceEntry(c.before), c.after) << c.name;
+    }
+}
+
+class InittabFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = "/tmp/inittab-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const std::string& content, mode_t mode) {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        chmod(path.c_str(), mode);
+        return path;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string dir_;
+};
+
+TEST_F(InittabFile, WrittenBackInPlaceWithItsMode) {
+    std::string path = Write("inittab", "a\r\ncp:2:wait:/x\r\ncp:3:wait:/y\n", 0604);
+    RemoveServiceEntry(wxString::FromUTF8(path));
+    EXPECT_EQ(Read(path), "a\r\ncp:3:wait:/y\n");
+    struct stat entry;
+    ASSERT_EQ(lstat(path.c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISREG(entry.st_mode));
+    EXPECT_EQ(entry.st_mode & 07777, 0604u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"inittab"});  // no temporary file left over
+}
+
+// An inittab kept elsewhere and linked into place stays linked; its target is edited.
+TEST_F(InittabFile, ALinkStaysALink) {
+    fs::create_directories(dir_ + "/managed");
+    std::string target = Write("managed/inittab", "x\ncp:2:wait:/x\n", 0640);
+    std::string link = dir_ + "/inittab";
+    ASSERT_EQ(symlink("managed/inittab", link.c_str()), 0);
+    RemoveServiceEntry(wxString::FromUTF8(link));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "managed/inittab");
+    EXPECT_EQ(Read(target), "x\n");
+    EXPECT_EQ(fs::directory_iterator(dir_ + "/managed")->path().filename(), "inittab");
+}
+
+// A disk that fills up while the new file is written: the inittab stays whole, nothing is left.
+TEST_F(InittabFile, FailedWriteLeavesItAsItWas) {
+    const std::string content =
+        "id:2:initdefault:\n" + std::string(100000, '#') + "\ncp:2:wait:/x\n";
+    std::string path = Write("inittab", content, 0644);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {4096, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    RemoveServiceEntry(wxString::FromUTF8(path));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(Read(path), content);
+    EXPECT_EQ(Names(), std::vector<std::string>{"inittab"});
+}
+
+TEST_F(InittabFile, MissingFileIsNotCreated) {
+    RemoveServiceEntry(wxString::FromUTF8(dir_ + "/inittab"));
+    EXPECT_TRUE(Names().empty());
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Removal helpers in a scratch directory: links are deleted or moved as links, never followed.
+#include "removal/removal_helpers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/log.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScratchDir {
+  public:
+    explicit ScratchDir(const char* under = "/tmp") {
+        std::string pattern = std::string(under) + "/removal-test-XXXXXX";
+        root_ = mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~ScratchDir() {
+        if (root_.empty()) return;
+        std::error_code ignored;
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root_, ignored);
+    }
+    bool Ok() const { return !root_.empty(); }
+    std::string operator/(const std::string& relative) const { return root_ + "/" + relative; }
+
+  private:
+    std::string root_;
+};
+
+void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    chmod(path.c_str(), mode);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void Link(const std::string& target, const std::string& link) {
+    fs::create_directories(fs::path(link).parent_path());
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+}
+
+// The entry itself, link or not.
+bool Exists(const std::string& path) {
+    struct stat entry;
+    return lstat(path.c_str(), &entry) == 0;
+}
+
+bool IsLinkTo(const std::string& path, const std::string& target) {
+    return fs::is_symlink(path) && fs::read_symlink(path) == target;
+}
+
+mode_t Mode(const std::string& path) {
+    struct stat entry;
+    return lstat(path.c_str(), &entry) == 0 ? entry.st_mode & 07777 : 0;
+}
+
+// The helpers report failed deletions on the log target, as the file facility does; the cases
+// below that expect a failure would otherwise clutter the test output.
+class RemovalHelpers : public testing::Test {
+  protected:
+    wxLogNull quiet_;
+    ScratchDir scratch_;
+};
+
+TEST_F(RemovalHelpers, RemoveIfExistsDeletesTheEntryItself) {
+    ASSERT_TRUE(scratch_.Ok());
+    WriteFile(scratch_ / "outside/target.txt", "kept");
+    WriteFile(scratch_ / "outside/dir/canary", "canary");
+    WriteFile(scratch_ / "entries/plain", "x");
+    Link(scratch_ / "nowhere", scratch_ / "entries/dangling");
+    Link(scratch_ / "outside/target.txt", scratch_ / "entries/to-file");
+    Link(scratch_ / "outside/dir", scratch_ / "entries/to-dir");
+    for (const char* name : {"plain", "dangling", "to-file", "to-dir"}) {
+        RemoveIfExists(scratch_ / "entries/" + name);
+        EXPECT_FALSE(Exists(scratch_ / "entries/" + name)) << name;
+    }
+    EXPECT_EQ(ReadFile(scratch_ / "outside/target.txt"), "kept");
+    EXPECT_EQ(ReadFile(scratch_ / "outside/dir/canary"), "canary");
+
+    RemoveIfExists(scratch_ / "entries/missing");  // nothing to do, nothing created
+    EXPECT_FALSE(Exists(scratch_ / "entries/missing"));
+    fs::create_directories(scratch_ / "entries/a-directory/inner");
+    RemoveIfExists(scratch_ / "entries/a-directory");  // a file deletion leaves a directory alone
+    EXPECT_TRUE(fs::is_directory(scratch_ / "entries/a-directory/inner"));
+}
+
+TEST_F(RemovalHelpers, RemoveTreeDeletesEverythingAndNothingOutside) {
+    ASSERT_TRUE(scratch_.Ok());
+    const std::string tree = scratch_ / "product";
+    WriteFile(scratch_ / "elsewhere/canary", "canary");
+    WriteFile(scratch_ / "elsewhere.txt", "outside file");
+    WriteFile(tree + "/file", "f");
+    WriteFile(tree + "/.hidden", "h");
+    WriteFile(tree + "/.hidden-dir/nested/deep/file", "d");
+    WriteFile(tree + "/build/driver.o", "o", 0444);
+    WriteFile(tree + "/" + std::string("name-\xe9-latin1"), "not valid UTF-8 as a name");
+    fs::create_directories(tree + "/empty");
+    Link(scratch_ / "elsewhere", tree + "/link-to-dir");
+    Link(scratch_ / "elsewhere", tree + "/build/deeper-link-to-dir");
+    Link(scratch_ / "elsewhere.txt", tree + "/link-to-file");
+    Link("missing-target", tree + "/.dangling");
+    ASSERT_EQ(mkfifo((tree + "/fifo").c_str(), 0600), 0);
+
+    RemoveTree(tree);
+
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_EQ(ReadFile(scratch_ / "elsewhere/canary"), "canary");
+    EXPECT_EQ(ReadFile(scratch_ / "elsewhere.txt"), "outside file");
+}
+
+TEST_F(RemovalHelpers, RemoveTreeOfALinkDeletesOnlyTheLink) {
+    ASSERT_TRUE(scratch_.Ok());
+    WriteFile(scratch_ / "elsewhere/canary", "canary");
+    Link(scratch_ / "elsewhere", scratch_ / "tree-link");
+    for (const char* spelling : {"tree-link/", "tree-link"}) {
+        RemoveTree(scratch_ / spelling);
+        EXPECT_EQ(ReadFile(scratch_ / "elsewhere/canary"), "canary") << spelling;
+    }
+    EXPECT_FALSE(Exists(scratch_ / "tree-link"));
+    EXPECT_TRUE(fs::is_directory(scratch_ / "elsewhere"));
+}
+
+TEST_F(RemovalHelpers, RemoveTreeLeavesWhatIsNoDirectory) {
+    ASSERT_TRUE(scratch_.Ok());
+    WriteFile(scratch_ / "plain", "p");
+    Link("missing", scratch_ / "dangling");
+    Link(scratch_ / "plain", scratch_ / "to-file");
+    for (const char* name : {"plain", "dangling", "to-file"}) {
+        RemoveTree(scratch_ / name);
+        EXPECT_TRUE(Exists(scratch_ / name)) << name;
+    }
+    EXPECT_EQ(ReadFile(scratch_ / "plain"), "p");
+    RemoveTree(scratch_ / "missing");
+    EXPECT_FALSE(Exists(scratch_ / "missing"));
+}
+
+TEST_F(RemovalHelpers, RestoreFilesPutsBackupsBackLinksAsLinks) {
+    ASSERT_TRUE(scratch_.Ok());
+    const std::string backup = scratch_ / "product/backup/lib";
+    const std::string system = scratch_ / "usr/lib";
+    WriteFile(backup + "/libcapi20.so.3", "system library", 0640);
+    Link("libcapi20.so.3", backup + "/libcapi20.so");
+    Link("/nonexistent/libcapi20.so.2", backup + "/libcapi20.so.2");  // dangling: moved as is
+    WriteFile(backup + "/other.so", "not matching");
+    WriteFile(scratch_ / "usr/lib/libcapi20.so.3.real", "x");
+    Link(scratch_ / "product/libcapi20_64.so.3", system + "/libcapi20.so.3");  // product's links
+    Link(scratch_ / "product/libcapi20_64.so.2", system + "/libcapi20.so");
+
+    RestoreFiles(backup, system, "libcapi*");
+
+    EXPECT_FALSE(fs::is_symlink(system + "/libcapi20.so.3"));
+    EXPECT_EQ(ReadFile(system + "/libcapi20.so.3"), "system library");
+    EXPECT_EQ(Mode(system + "/libcapi20.so.3"), 0640u);
+    EXPECT_TRUE(IsLinkTo(system + "/libcapi20.so", "libcapi20.so.3"));
+    EXPECT_TRUE(IsLinkTo(system + "/libcapi20.so.2", "/nonexistent/libcapi20.so.2"));
+    EXPECT_FALSE(Exists(backup + "/libcapi20.so.3"));
+    EXPECT_FALSE(Exists(backup + "/libcapi20.so"));
+    EXPECT_EQ(ReadFile(backup + "/other.so"), "not matching");
+    EXPECT_FALSE(Exists(system + "/other.so"));
+}
+
+// Entries that are not plain files or links to files stay where they are; the backup tree's
+// removal deletes them, as links, afterwards.
+TEST_F(RemovalHelpers, RestoreFilesNeitherDescendsNorFollows) {
+    ASSERT_TRUE(scratch_.Ok());
+    const std::string backup = scratch_ / "backup";
+    const std::string system = scratch_ / "system";
+    fs::create_directories(system);
+    WriteFile(scratch_ / "elsewhere/libcapi-canary", "canary");
+    Link(scratch_ / "elsewhere", backup + "/libcapi-link-to-dir");
+    WriteFile(backup + "/libcapi-subdir/libcapi-inner", "inner");
+    WriteFile(backup + "/.libcapi-hidden", "hidden");
+
+    RestoreFiles(backup, system, "*");
+
+    EXPECT_TRUE(fs::is_empty(system));
+    EXPECT_TRUE(IsLinkTo(backup + "/libcapi-link-to-dir", scratch_ / "elsewhere"));
+    EXPECT_EQ(ReadFile(backup + "/libcapi-subdir/libcapi-inner"), "inner");
+    EXPECT_EQ(ReadFile(backup + "/.libcapi-hidden"), "hidden");
+
+    RemoveTree(backup);
+    EXPECT_FALSE(Exists(backup));
+    EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi-canary"), "canary");
+}
+
+TEST_F(RemovalHelpers, RestoreFilesNeedsBothDirectories) {
+    ASSERT_TRUE(scratch_.Ok());
+    WriteFile(scratch_ / "backup/libcapi20.so.3", "lib");
+    WriteFile(scratch_ / "elsewhere/libcapi20.so.2", "outside the backup tree");
+    Link(scratch_ / "elsewhere", scratch_ / "backup-link");
+    fs::create_directories(scratch_ / "system");
+
+    RestoreFiles(scratch_ / "backup", scratch_ / "missing-system", "libcapi*");
+    EXPECT_EQ(ReadFile(scratch_ / "backup/libcapi20.so.3"), "lib");
+    EXPECT_FALSE(Exists(scratch_ / "missing-system"));
+
+    RestoreFiles(scratch_ / "missing-backup", scratch_ / "system", "libcapi*");
+    // A backup directory that is a link is not a backup directory: nothing is taken from its
+    // target.
+    RestoreFiles(scratch_ / "backup-link", scratch_ / "system", "libcapi*");
+    EXPECT_TRUE(fs::is_empty(scratch_ / "system"));
+    EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi20.so.2"), "outside the backup tree");
+}
+
+TEST_F(RemovalHelpers, RestoreFilesAcrossFileSystemsKeepsLinksAndFiles) {
+    ASSERT_TRUE(scratch_.Ok());
+    ScratchDir other("/dev/shm");
+    struct stat a, b;
+    if (!other.Ok() || stat((scratch_ / "").c_str(), &a) != 0 ||
+        stat((other / "").c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+        GTEST_SKIP() << "needs /tmp and /dev/shm on different file systems";
+    }
+    const std::string backup = other / "backup/lib";
+    WriteFile(backup + "/libcapi20.so.3", "system library", 0755);
+    Link("libcapi20.so.3", backup + "/libcapi20.so");
+    Link("/nonexistent/libcapi20.so.2", backup + "/libcapi20.so.2");
+    fs::create_directories(scratch_ / "usr/lib");
+
+    RestoreFiles(backup, scratch_ / "usr/lib", "libcapi*");
+
+    EXPECT_EQ(ReadFile(scratch_ / "usr/lib/libcapi20.so.3"), "system library");
+    EXPECT_EQ(Mode(scratch_ / "usr/lib/libcapi20.so.3"), 0755u);
+    EXPECT_TRUE(IsLinkTo(scratch_ / "usr/lib/libcapi20.so", "libcapi20.so.3"));
+    EXPECT_TRUE(IsLinkTo(scratch_ / "usr/lib/libcapi20.so.2", "/nonexistent/libcapi20.so.2"));
+    EXPECT_TRUE(fs::is_empty(backup));
+}
+
+}  // namespace

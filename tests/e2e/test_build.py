@@ -1,0 +1,136 @@
+"""The kernel module build end to end: the Makefile by kernel release (and real make reading it),
+the /boot headers, the driver directory, and "make" in the build directory with its failures."""
+
+import pytest
+
+from deploy_support import (BUILD, DIR_PRODUCT, DRIVER, FAILURE_REPORT, KERNEL_RELEASE, PRODUCT,
+                            PayloadFile, calls, exec_results, install, log_entries, prepare)
+
+MAKEFILE = BUILD + "/Makefile"
+FIRST_LINE_24 = "OBJECTS     = linux.o telmodbase.o\n"
+FIRST_LINE_KBUILD = "ifneq ($(KERNELRELEASE),)\n"
+REGISTRATIONS = {"systemctl enable telvar", "insserv telvar", "update-rc.d telvar defaults"}
+
+
+def install_for_release(sb, release, **kwargs):
+    sb.fake("uname", args=["-r"], stdout=release + "\n")
+    sb.makedirs("/lib/modules/%s/build/include" % release)
+    return install(sb, prepare(sb, **kwargs))
+
+
+@pytest.mark.parametrize("release, first_line", [
+    ("2.4.37", FIRST_LINE_24),
+    ("2.4", FIRST_LINE_KBUILD),
+    ("2.6.32-5-686", FIRST_LINE_KBUILD),
+    ("3.2.0", FIRST_LINE_KBUILD),
+])
+def test_makefile_follows_the_kernel_release(sandbox, release, first_line):
+    sb = sandbox
+    r = install_for_release(sb, release)
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read_text(MAKEFILE).startswith(first_line)
+    assert sb.mode(MAKEFILE) == 0o755
+    assert sb.is_dir(PRODUCT + "/driver")
+    assert [(c.command, c.cwd) for c in sb.journal() if c.prog == "make"] == [("make", BUILD)]
+
+
+def test_kbuild_makefile_is_read_by_real_make(sandbox):
+    sb = sandbox
+    r = install(sb, prepare(sb))
+    assert r.status == 0, r.stdout + r.stderr
+    # A stand-in for the kernel's build system, and a probe of the module half's variables.
+    sb.write("/kdir/Makefile", "modules:\n\techo kernel build for $(M)\n")
+    sb.write("/kdir/show.mk",
+             "show:\n\t@echo '$(obj-m)|$(telmod-objs)|$(EXTRA_CFLAGS)|$(EXTRA_LDFLAGS)'\n")
+
+    outer = sb.run(["/usr/bin/make", "-n", "-C", BUILD, "KDIR=/kdir"])
+    inner = sb.run(["/usr/bin/make", "-s", "-C", BUILD, "-f", "Makefile", "-f", "/kdir/show.mk",
+                    "show", "KERNELRELEASE=" + KERNEL_RELEASE, "M=" + BUILD])
+
+    assert outer.status == 0, outer.stdout + outer.stderr
+    lines = outer.stdout.splitlines()
+    assert "/usr/bin/make -C /kdir M=%s modules" % BUILD in lines
+    assert "echo kernel build for %s" % BUILD in lines
+    assert lines[-2:] == ["cp telmod.ko ../driver/telmod.o",
+                          "make: Leaving directory '%s'" % BUILD]
+    assert inner.status == 0, inner.stderr
+    assert inner.stdout == "telmod.o|linux.o|-D_DRV_LINUX_|%s/telmodbase.o\n" % BUILD
+
+
+def test_makefile_for_24_kernels_is_read_by_real_make(sandbox):
+    sb = sandbox
+    r = install_for_release(sb, "2.4.37")
+    assert r.status == 0, r.stdout + r.stderr
+
+    plan = sb.run(["/usr/bin/make", "-n", "-C", BUILD])
+
+    assert plan.status == 0, plan.stdout + plan.stderr
+    lines = plan.stdout.splitlines()
+    assert ("cc  -O2 -c -march=i386 -fstrict-aliasing -I/lib/modules/2.4.37/build/include "
+            "-D_DRV_LINUX_ -DEXPORT_SYMTAB -o linux.o linux.c") in lines
+    assert ("ld -r -nostartfiles -nodefaultlibs -nostdlib -o ../driver/telmod.o "
+            "linux.o telmodbase.o") in lines
+
+
+def test_something_in_the_way_of_the_driver_directory_fails_the_build(sandbox):
+    sb = sandbox
+    # An earlier installation's directory goes in the removal phase; a payload file named like
+    # it stays in the way.
+    in_the_way = PayloadFile(DIR_PRODUCT, DRIVER, "driver", b"not a directory\n")
+    pkg = prepare(sb, extra=[in_the_way])
+
+    r = install(sb, pkg)
+
+    assert r.status == 6
+    assert r.stdout.endswith(FAILURE_REPORT)
+    entries = log_entries(sb.log())
+    assert "couldn't mkdir %s/driver" % PRODUCT in entries
+    assert sb.is_file(MAKEFILE)
+    assert calls(sb, "make") == []
+    assert REGISTRATIONS.isdisjoint(calls(sb)) and calls(sb, "insmod") == []
+    assert not any(e.startswith("couldn't cd to") for e in entries)
+    assert entries[-1] == "PostInstall finished"
+
+
+@pytest.mark.parametrize("boot_headers", [True, False])
+def test_boot_headers_replace_the_kernel_trees_own(sandbox, boot_headers):
+    sb = sandbox
+    include = "/lib/modules/%s/build/include/linux" % KERNEL_RELEASE
+    sb.write(include + "/version.h", "kernel tree version.h\n")
+    if boot_headers:
+        sb.write("/boot/vmlinuz.autoconf.h", "boot autoconf.h\n")
+        sb.write("/boot/vmlinuz.version.h", "boot version.h\n")
+    pkg = prepare(sb)
+
+    r = install(sb, pkg)
+
+    assert r.status == 0, r.stdout + r.stderr
+    if boot_headers:
+        assert sb.read_text(include + "/autoconf.h") == "boot autoconf.h\n"
+        assert sb.read_text(include + "/version.h") == "boot version.h\n"
+    else:
+        assert sb.read_text(include + "/version.h") == "kernel tree version.h\n"
+        assert not sb.exists(include + "/autoconf.h")
+        assert [p for p in sb.changed() if p.startswith("/lib/modules")] == []
+
+
+@pytest.mark.parametrize("make, result", [("fails", 2), ("missing", -1)])
+def test_failed_make_ends_with_status_6_and_no_service(sandbox, make, result):
+    sb = sandbox
+    if make == "missing":
+        sb.missing("make")
+    else:
+        sb.fake("make", exit=2, stderr="make: *** [default] Error 2\n")
+    pkg = prepare(sb)
+
+    r = install(sb, pkg)
+
+    assert r.status == 6
+    assert r.stdout.endswith(FAILURE_REPORT)
+    assert ("make", result) in exec_results(sb.log())
+    assert REGISTRATIONS.isdisjoint(calls(sb)) and calls(sb, "insmod") == []
+    assert not sb.exists("/etc/init.d/telvar") and not sb.exists("/etc/systemd/system/telvar.service")
+    entries = log_entries(sb.log())
+    assert entries[-1] == "PostInstall finished"
+    assert not any(e.startswith("couldn't cd to") for e in entries)

@@ -1,0 +1,263 @@
+"""Service registration end to end: the route the machine offers (systemd, insserv, update-rc.d,
+rc links, inittab), the start through the service control script, and Debian's real tools
+accepting what the installer generated."""
+
+import re
+
+import pytest
+
+from deploy_support import PRODUCT, calls, exec_results, install, log_entries, prepare
+
+UNIT = "/etc/systemd/system/telvar.service"
+INIT_SCRIPT = "/etc/init.d/telvar"
+START = (PRODUCT + "/telsvc.rc start", 0)
+REAL_INSSERV = "/var/cache/telvar-tests/insserv"
+RC_LINKS = {"rc0.d": "K21telvar", "rc1.d": "K21telvar", "rc4.d": "K21telvar", "rc6.d": "K21telvar",
+            "rc2.d": "S19telvar", "rc3.d": "S19telvar", "rc5.d": "S19telvar"}
+
+UNIT_TEXT = (
+    "[Unit]\n"
+    "Description=Telvar driver\n"
+    "After=syslog.target\n"
+    "\n"
+    "[Service]\n"
+    "ExecStart=/usr/lib/telvar/telsvc.rc start\n"
+    "ExecStop=/usr/lib/telvar/telsvc.rc stop\n"
+    "Type=simple\n"
+    "RemainAfterExit=yes\n"
+    "\n"
+    "[Install]\n"
+    "WantedBy=multi-user.target\n")
+
+INIT_SCRIPT_TEXT = (
+    "#! /bin/sh\n"
+    "\n"
+    "### BEGIN INIT INFO\n"
+    "# Provides:             telvar\n"
+    "# Required-Start:       $syslog\n"
+    "# Required-Stop:        $syslog\n"
+    "# Default-Start:        2 3 5\n"
+    "# Default-Stop:         0 1 4 6\n"
+    "# Short-Description:    Telvar CAPI driver\n"
+    "### END INIT INFO\n"
+    "\n"
+    "case $RUNLEVEL in\n"
+    "\t2|3|5) loadcapi=Y;;\n"
+    "\t*) loadcapi=N;;\n"
+    "esac\n"
+    "\n"
+    "case $PREVLEVEL in\n"
+    "\t2|3|5) unloadcapi=Y;;\n"
+    "\t*) unloadcapi=N;;\n"
+    "esac\n"
+    "\n"
+    "case $loadcapi$unloadcapi in\n"
+    "\tYN) /usr/lib/telvar/telsvc.rc start;;\n"
+    "\tNY) /usr/lib/telvar/telsvc.rc stop;;\n"
+    "esac\n")
+
+
+def sysv_machine(sb, insserv=0, update_rc_d=0, rc_dirs=True, inittab=None):
+    """A machine without systemd; the registration tools answer with the given exit codes."""
+    if sb.exists("/etc/systemd/system"):
+        sb.remove("/etc/systemd/system")
+    sb.makedirs("/etc/init.d")
+    sb.fake("insserv", exit=insserv)
+    sb.fake("update-rc.d", exit=update_rc_d)
+    for level in "0123456":
+        directory = "/etc/rc%s.d" % level
+        if rc_dirs:
+            sb.makedirs(directory)
+        elif sb.exists(directory):
+            sb.remove(directory)
+    if inittab is not None:
+        sb.write("/etc/inittab", inittab)
+    elif sb.exists("/etc/inittab"):
+        sb.remove("/etc/inittab")
+
+
+def started(sb):
+    return START in exec_results(sb.log())
+
+
+def service_links(sb, pattern=r"[SK]\d\dtelvar"):
+    """{"rc2.d": ("S19telvar", target), ...} for every rc directory."""
+    found = {}
+    for directory in ("rc%s.d" % level for level in "0123456S"):
+        path = "/etc/" + directory
+        if not sb.is_dir(path):
+            continue
+        for name in sb.listdir(path):
+            if re.fullmatch(pattern, name):
+                found[directory] = (name, sb.readlink(path + "/" + name))
+    return found
+
+
+def test_systemd_gets_the_unit_and_the_driver_is_started_directly(sandbox):
+    sb = sandbox
+    sb.makedirs("/etc/systemd/system")
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read_text(UNIT) == UNIT_TEXT and sb.mode(UNIT) == 0o755
+    assert not sb.exists(INIT_SCRIPT) and not sb.exists("/etc/rc.d/telvar")
+    commands = calls(sb)
+    assert "systemctl enable telvar" in commands
+    assert not [c for c in commands if c.startswith("systemctl start")]
+    assert {"insserv telvar", "update-rc.d telvar defaults"}.isdisjoint(commands)
+    assert started(sb)
+    assert commands.index("systemctl enable telvar") < commands.index(
+        "insmod %s/driver/telmod.o" % PRODUCT)
+    # Debian's own systemctl, offline, takes the generated unit.
+    real = sb.run(["/usr/bin/systemctl", "enable", "telvar"])
+    assert real.status == 0, real.stdout + real.stderr
+    assert sb.readlink("/etc/systemd/system/multi-user.target.wants/telvar.service") == UNIT
+
+
+def test_insserv_registers_and_nothing_else_is_touched(sandbox):
+    sb = sandbox
+    inittab = "id:2:initdefault:\n# End of /etc/inittab\n"
+    sysv_machine(sb, inittab=inittab)
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read_text(INIT_SCRIPT) == INIT_SCRIPT_TEXT and sb.mode(INIT_SCRIPT) == 0o755
+    assert not sb.exists(UNIT)
+    assert "'insserv telvar' successful" in log_entries(sb.log())
+    assert "update-rc.d telvar defaults" not in calls(sb)
+    assert service_links(sb) == {}
+    assert sb.read_text("/etc/inittab") == inittab
+    assert started(sb)
+    # Debian's own insserv takes the generated script and links it as its header asks. The
+    # host's other scripts (and the links insserv would redo for them) are taken away first: their
+    # dependencies are not ours to satisfy.
+    for name in sb.listdir("/etc/init.d"):
+        if name != "telvar":
+            sb.remove("/etc/init.d/" + name)
+    for directory in ("/etc/rc%s.d" % level for level in "0123456S"):
+        if sb.exists(directory):
+            sb.remove(directory)
+    for source, target in (("/sbin/insserv", "/usr/sbin/insserv"),
+                           ("/etc/insserv.conf", "/etc/insserv.conf")):
+        sb.copy_in(REAL_INSSERV + source, target, 0o755)
+    sb.makedirs("/etc/insserv.conf.d")
+    real = sb.run(["/usr/sbin/insserv", "telvar"])
+    assert real.status == 0, real.stdout + real.stderr
+    links = service_links(sb)
+    assert {d: name[0] for d, (name, _) in links.items()} == {d: n[0] for d, n in RC_LINKS.items()}
+    assert {target for _, target in links.values()} == {"../init.d/telvar"}
+
+
+def test_init_script_acts_on_runlevel_changes(sandbox):
+    sb = sandbox
+    sysv_machine(sb)
+    r = install(sb, prepare(sb))
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.run(["/bin/sh", "-n", INIT_SCRIPT]).status == 0
+    # A stand-in control script records what the init script asks of it.
+    sb.write(PRODUCT + "/telsvc.rc", "#!/bin/sh\necho \"$*\" >>/var/tmp/telsvc.calls\n", mode=0o755)
+
+    for runlevel, prevlevel, expected in (("3", "N", "start"), ("2", "S", "start"),
+                                          ("5", "3", ""), ("1", "N", ""),
+                                          ("6", "5", "stop"), ("0", "2", "stop")):
+        sb.write("/var/tmp/telsvc.calls", "")
+        run = sb.run([INIT_SCRIPT, "start"], env={"RUNLEVEL": runlevel, "PREVLEVEL": prevlevel})
+        assert run.status == 0, run.stderr
+        calls_made = sb.read_text("/var/tmp/telsvc.calls")
+        assert calls_made == (expected + "\n" if expected else ""), (runlevel, prevlevel)
+
+
+def test_update_rc_d_registers_when_insserv_fails(sandbox):
+    sb = sandbox
+    sysv_machine(sb, insserv=1)
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    commands = calls(sb)
+    assert commands.index("insserv telvar") < commands.index("update-rc.d telvar defaults")
+    assert "'update-rc.d telvar defaults' successful" in log_entries(sb.log())
+    assert service_links(sb) == {}
+    assert started(sb)
+    # Debian's own update-rc.d (here without insserv) links the script as its header asks.
+    real = sb.run(["/usr/sbin/update-rc.d", "telvar", "defaults"])
+    assert real.status == 0, real.stdout + real.stderr
+    expected = {d: (("S01telvar" if n[0] == "S" else "K01telvar"), "../init.d/telvar")
+                for d, n in RC_LINKS.items()}
+    assert service_links(sb) == expected
+
+
+@pytest.mark.parametrize("init_dir", ["/etc/init.d", "/etc/rc.d"])
+def test_rc_links_when_no_tool_registers(sandbox, init_dir):
+    sb = sandbox
+    sysv_machine(sb, insserv=1, update_rc_d=1, inittab="id:2:initdefault:\n")
+    if init_dir == "/etc/rc.d":
+        sb.remove("/etc/init.d")
+        sb.makedirs("/etc/rc.d")
+    sb.remove("/etc/rc4.d")  # the other directories are not looked at
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    script = init_dir + "/telvar"
+    assert sb.read_text(script) == INIT_SCRIPT_TEXT
+    expected = {d: (name, script) for d, name in RC_LINKS.items() if d != "rc4.d"}
+    assert service_links(sb) == expected
+    assert sb.read_text("/etc/inittab") == "id:2:initdefault:\n"
+    assert started(sb)
+
+
+ENTRY = "cp:0123456S:wait:/etc/init.d/telvar\n"
+
+
+@pytest.mark.parametrize("before, after", [
+    ("id:2:initdefault:\nl2:2:wait:/etc/init.d/rc 2\n# End of /etc/inittab\n",
+     "id:2:initdefault:\nl2:2:wait:/etc/init.d/rc 2\n" + ENTRY + "# End of /etc/inittab\n"),
+    ("id:2:initdefault:\n# end of file\n# End of /etc/inittab\n",
+     "id:2:initdefault:\n" + ENTRY + "# end of file\n# End of /etc/inittab\n"),
+    ("id:2:initdefault:\n#End of /etc/inittab\n",
+     "id:2:initdefault:\n#End of /etc/inittab\n" + ENTRY),
+    ("id:2:initdefault:   # End of the default\n",
+     "id:2:initdefault:   # End of the default\n" + ENTRY),
+    ("id:2:initdefault:\r\nl6:6:wait:/etc/init.d/rc 6",
+     "id:2:initdefault:\r\nl6:6:wait:/etc/init.d/rc 6\n" + ENTRY),
+    ("cp:2345:respawn:/usr/sbin/capid\n# End of /etc/inittab\n",
+     "cp:2345:respawn:/usr/sbin/capid\n" + ENTRY + "# End of /etc/inittab\n"),
+], ids=["end-comment", "lower-case-end", "no-blank", "mid-line", "unended-last-line", "existing-cp"])
+def test_inittab_entry(sandbox, before, after):
+    sb = sandbox
+    sysv_machine(sb, insserv=1, update_rc_d=1, rc_dirs=False, inittab=before)
+    sb.chmod("/etc/inittab", 0o600)
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read_text("/etc/inittab") == after
+    assert sb.mode("/etc/inittab") == 0o600
+    assert not [p for p in sb.listdir("/etc") if p.startswith("inittab") and p != "inittab"]
+    assert started(sb)
+
+
+@pytest.mark.parametrize("machine", ["no-init-directory", "no-route"])
+def test_no_registration_means_no_start(sandbox, machine):
+    sb = sandbox
+    sysv_machine(sb, insserv=1, update_rc_d=1, rc_dirs=False)
+    if machine == "no-init-directory":
+        sb.remove("/etc/init.d")
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    entries = log_entries(sb.log())
+    if machine == "no-init-directory":
+        assert "don't know where to create telvar script" in entries
+        assert "insserv telvar" not in calls(sb)
+    else:
+        assert sb.read_text(INIT_SCRIPT) == INIT_SCRIPT_TEXT
+        assert "don't know where to create telvar script" not in entries
+        assert "update-rc.d telvar defaults" in calls(sb)
+    assert not started(sb)
+    assert calls(sb, "insmod") == []
+    assert not sb.exists("/etc/inittab")

@@ -1,0 +1,227 @@
+"""Removal of an earlier installation, prepared by hand, by the uninstaller: the system gets its
+own files back, every hook of the product is withdrawn, nothing outside is touched."""
+
+import re
+
+from earlier_installation import (CONFIG_FILE, INIT_SCRIPT, INITTAB, INITTAB_BEFORE, INITTAB_ENTRY, P,
+                                  RC_LINKS, REMOVAL_MESSAGE, SETUP_LOG, SYSTEM_FILES, TELSVC_CALLS,
+                                  TOOL_LINKS, UDEV_RULES, assert_left_behind, assert_product_gone,
+                                  assert_system_files_back, log_entries, make_earlier_installation,
+                                  put_product_title, put_system_files, put_uninstaller)
+
+GERMAN = {"LANG": "de_DE.UTF-8"}
+CLEAN_UNINSTALLER = "/opt/package/uninstall"
+
+
+def run_uninstaller(sb, program=P + "/uninstall", options=()):
+    return sb.run([program] + list(options), env=GERMAN)
+
+
+def commands(sb):
+    """The commands of the removal; the checks' "uname" calls are not its business."""
+    return [call.command for call in sb.journal() if call.prog != "uname"]
+
+
+def test_uninstall_puts_the_system_back(sandbox):
+    sb = sandbox
+    put_system_files(sb)
+    make_earlier_installation(sb)
+    put_product_title(sb)
+    # Hooks that only older installations made.
+    old_hooks = ["/usr/local/bin/telconf", "/etc/rc3.d/K08telvar"]
+    sb.symlink(old_hooks[0], P + "/telconf")
+    sb.symlink(old_hooks[1], INIT_SCRIPT)
+    installed = [P] + sb.walk(P)
+
+    r = run_uninstaller(sb)
+
+    assert r.status == 0, r.stderr
+    assert REMOVAL_MESSAGE.search(r.stdout), r.stdout
+    assert_system_files_back(sb)
+    assert_product_gone(sb)
+    assert_left_behind(sb)
+    assert sb.read_text(INITTAB) == INITTAB_BEFORE
+    assert sb.read_text(TELSVC_CALLS) == "stop\n"
+    assert commands(sb) == ["systemctl disable telvar", "update-rc.d telvar remove",
+                            "udevcontrol reload_rules"]
+    entries = log_entries(sb)
+    assert entries[entries.index("PreInstall started"):] == [
+        "PreInstall started",
+        "Exec(%s/telsvc.rc stop)" % P, "Exec(%s/telsvc.rc stop) returned 0:" % P,
+        "Exec(systemctl disable telvar)", "Exec(systemctl disable telvar) returned 0:",
+        "Exec(update-rc.d telvar remove)", "Exec(update-rc.d telvar remove) returned 0:",
+        "Exec(udevcontrol reload_rules)", "Exec(udevcontrol reload_rules) returned 0:",
+        "PreInstall finished"]
+    # Exactly this changed: what was installed went, the system's files came back, the inittab
+    # lost its line, the log grew. The unit file, the unreplaced links and headers stay as they were.
+    hooks = [INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + TOOL_LINKS + old_hooks
+    expected = set(installed + hooks + list(SYSTEM_FILES) + [INITTAB, SETUP_LOG])
+    assert sb.changed() == sorted(expected)
+
+
+def test_uninstall_without_an_installation_and_twice(sandbox):
+    sb = sandbox
+    put_system_files(sb)
+    put_product_title(sb)
+    sb.write(INITTAB, INITTAB_BEFORE, mode=0o600)
+    put_uninstaller(sb, CLEAN_UNINSTALLER)
+
+    for options in ((), ("-q",)):
+        r = run_uninstaller(sb, CLEAN_UNINSTALLER, options)
+        assert r.status == 0, r.stderr
+        if options:
+            assert r.stdout == ""
+        else:
+            assert REMOVAL_MESSAGE.search(r.stdout), r.stdout
+        assert commands(sb) == ["update-rc.d telvar remove"]
+        sb.clear_journal()
+
+    entries = log_entries(sb)
+    start = [i for i, e in enumerate(entries) if e == "PreInstall started"]
+    assert len(start) == 2
+    for i in start:
+        assert entries[i:i + 4] == ["PreInstall started", "Exec(update-rc.d telvar remove)",
+                                    "Exec(update-rc.d telvar remove) returned 0:", "PreInstall finished"]
+    assert_system_files_back(sb)
+    assert sb.read_text(INITTAB) == INITTAB_BEFORE and sb.mode(INITTAB) == 0o600
+    assert sorted(sb.changed()) == [INITTAB, SETUP_LOG]
+
+
+def test_uninstalling_twice_after_an_installation(sandbox):
+    sb = sandbox
+    put_system_files(sb)
+    make_earlier_installation(sb)
+    put_product_title(sb)
+    put_uninstaller(sb, CLEAN_UNINSTALLER)
+
+    assert run_uninstaller(sb).status == 0
+    changed_once = sb.changed()
+    sb.clear_journal()
+    r = run_uninstaller(sb, CLEAN_UNINSTALLER)
+
+    assert r.status == 0, r.stderr
+    assert REMOVAL_MESSAGE.search(r.stdout), r.stdout
+    # The unit file stays after a removal, so it is disabled once more.
+    assert commands(sb) == ["systemctl disable telvar", "update-rc.d telvar remove"]
+    assert sb.changed() == changed_once
+    assert_system_files_back(sb)
+    assert_product_gone(sb)
+
+
+def test_a_failing_command_changes_nothing_else(sandbox):
+    sb = sandbox
+    put_system_files(sb)
+    make_earlier_installation(sb)
+    sb.fake("systemctl", exit=1, stderr="Failed to disable unit\n")
+    sb.missing("update-rc.d")
+    sb.missing("udevcontrol")
+
+    r = run_uninstaller(sb)
+
+    assert r.status == 0, r.stderr
+    assert_system_files_back(sb)
+    assert_product_gone(sb)
+    log = sb.log()
+    assert "Exec(systemctl disable telvar) returned 1:\n   Failed to disable unit\n" in log
+    assert re.search(r"Exec\(update-rc.d telvar remove\) returned -1:", log)
+    assert re.search(r"Exec\(udevcontrol reload_rules\) returned -1:", log)
+
+
+def test_links_lead_nowhere_outside(sandbox):
+    """Links inside the product directory and its backup tree are deleted as links."""
+    sb = sandbox
+    put_system_files(sb)
+    make_earlier_installation(sb)
+    canaries = {"/srv/data/canary": "data", "/srv/headers/canary": "headers",
+                "/srv/old-backup/libcapi20.so.2": "not a backup", "/srv/file-target": "file",
+                "/srv/kernel/include/canary": "kernel"}
+    for path, content in canaries.items():
+        sb.write(path, content)
+    sb.symlink(P + "/data-link", "/srv/data")
+    sb.symlink(P + "/build/kernel-link", "/srv/kernel")
+    sb.symlink(P + "/driver/file-link", "/srv/file-target")
+    sb.symlink(P + "/backup/lib/libcapi-dir", "/srv/headers")
+    sb.symlink(P + "/backup/include/capi-dir.h", "/srv/headers")
+    sb.remove(P + "/backup/lib32")
+    sb.symlink(P + "/backup/lib32", "/srv/old-backup")  # a backup directory that is a link
+    sb.symlink(P + "/driver", "/srv/kernel")  # a build directory that is a link
+
+    r = run_uninstaller(sb)
+
+    assert r.status == 0, r.stderr
+    for path, content in canaries.items():
+        assert sb.read_text(path) == content, path
+    assert sb.listdir("/srv/kernel") == ["include"]
+    assert not sb.exists("/usr/lib/libcapi-dir")
+    assert not sb.exists("/usr/include/capi-dir.h")
+    assert sb.readlink("/usr/lib32/libcapi20.so.2") == P + "/libcapi20.so.2"
+    assert not sb.exists(P)
+    assert sorted(p for p in sb.changed() if p.startswith("/srv")) == []
+
+
+def test_backups_restored_as_the_rows_say(sandbox):
+    sb = sandbox
+    put_system_files(sb)
+    make_earlier_installation(sb)
+    # Backups of an older installation lie directly in the backup directory.
+    sb.write(P + "/backup/libcapi20.so.2", "older backup", mode=0o700)
+    sb.write(P + "/backup/capiutils.h", "older header", mode=0o600)
+    sb.write(P + "/backup/lib/.libcapi20.so.hidden", "never restored")
+    sb.write(P + "/backup/include/capi20.h.orig", "not a header name")
+    sb.write(P + "/backup/lib/not-capi", "not matching")
+    sb.remove("/usr/lib64")  # its backups go with the tree
+    sb.write(P + "/backup/lib64/libcapi20.so.3", "nowhere to go")
+
+    r = run_uninstaller(sb)
+
+    assert r.status == 0, r.stderr
+    assert sb.read_text("/usr/lib/libcapi20.so.2") == "older backup"
+    assert sb.mode("/usr/lib/libcapi20.so.2") == 0o700
+    assert sb.read_text("/usr/include/capiutils.h") == "older header"
+    for path in ("/usr/lib/.libcapi20.so.hidden", "/usr/include/capi20.h.orig", "/usr/lib/not-capi",
+                 "/usr/lib64"):
+        assert not sb.exists(path), path
+    assert sb.read("/usr/lib/libcapi20.so.3") == SYSTEM_FILES["/usr/lib/libcapi20.so.3"][1]
+    assert not sb.exists(P)
+
+
+INITTAB_CASES = [
+    ("two entries lose only the first",
+     b"id:2:initdefault:\ncp:0123456S:wait:/etc/init.d/telvar\ncp:2:wait:/other\n",
+     b"id:2:initdefault:\ncp:2:wait:/other\n"),
+    ("respawn and xcp lines stay",
+     b"cp:2345:respawn:/sbin/x\nxcp:2:wait:/y\ncp:S:wait:/etc/rc.d/telvar\n# end\n",
+     b"cp:2345:respawn:/sbin/x\nxcp:2:wait:/y\n# end\n"),
+    ("CRLF and LF lines keep their endings",
+     b"id:2:initdefault:\r\ncp:0123456S:wait:/etc/init.d/telvar\r\nx:1:once:/y\n# End\r\n",
+     b"id:2:initdefault:\r\nx:1:once:/y\n# End\r\n"),
+    ("Latin-1 is not re-encoded",
+     b"# Ger\xe4te\ncp:0123456S:wait:/etc/init.d/telvar\n# \xfc\n",
+     b"# Ger\xe4te\n# \xfc\n"),
+    ("no entry, no final line end", b"id:2:initdefault:\n# End", b"id:2:initdefault:\n# End"),
+]
+
+
+def test_inittab_lines(sandbox):
+    sb = sandbox
+    put_uninstaller(sb, CLEAN_UNINSTALLER)
+    for name, before, after in INITTAB_CASES:
+        sb.write(INITTAB, before, mode=0o640)
+        assert run_uninstaller(sb, CLEAN_UNINSTALLER).status == 0, name
+        assert sb.read(INITTAB) == after, name
+        assert sb.mode(INITTAB) == 0o640 and not sb.is_link(INITTAB), name
+        assert [n for n in sb.listdir("/etc") if "inittab" in n] == ["inittab"], name
+
+
+def test_inittab_that_is_a_link_stays_a_link(sandbox):
+    sb = sandbox
+    put_uninstaller(sb, CLEAN_UNINSTALLER)
+    sb.write("/etc/managed/inittab", "id:2:initdefault:\n" + INITTAB_ENTRY, mode=0o600)
+    sb.symlink(INITTAB, "managed/inittab")
+
+    assert run_uninstaller(sb, CLEAN_UNINSTALLER).status == 0
+
+    assert sb.is_link(INITTAB) and sb.readlink(INITTAB) == "managed/inittab"
+    assert sb.read_text("/etc/managed/inittab") == "id:2:initdefault:\n"
+    assert sb.mode("/etc/managed/inittab") == 0o600
+    assert sb.listdir("/etc/managed") == ["inittab"]

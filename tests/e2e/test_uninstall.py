@@ -1,0 +1,237 @@
+"""Installation and uninstallation round trips on a system that has its own CAPI files: after the
+uninstaller, or after a copy that fails, the system is back and only the announced leftovers
+remain."""
+
+import io
+import os
+import re
+import signal
+import threading
+import time
+import zipfile
+
+import pytest
+
+from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, LEFT_BEHIND_LINKS, P,
+                                  REMOVAL_MESSAGE, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
+                                  assert_left_behind, assert_product_gone, assert_system_files_back,
+                                  put_product_title, put_system_files)
+
+GERMAN = {"LANG": "de_DE.UTF-8"}
+COPY_FAILED = "Installation abgebrochen. Dateien und Einstellungen werden entfernt"
+WORK_DIR = "/work0"  # the installer's working directory: target of directory number 0
+BIG = 1 << 20
+
+# (entry name, content, mode): libraries, tools, driver sources and headers, catalog directories.
+PAYLOAD = [
+    ("1/1/0/libcapi20.so.2", b"32-bit library 2", 0o755),
+    ("1/1/0/libcapi20.so.3", b"32-bit library 3", 0o755),
+    ("1/1/2/libcapi20_64.so.2", b"64-bit library 2", 0o755),
+    ("1/1/2/libcapi20_64.so.3", b"64-bit library 3", 0o755),
+    ("1/2/0/telconf", b"#!/bin/sh\n", 0o755),
+    ("1/2/0/telwatch", b"#!/bin/sh\n", 0o755),
+    ("2/1/0/readme.txt", b"de", 0o644),
+    ("3/1/0/readme.txt", b"en", 0o644),
+    ("4/1/0/linux.c", b"int telvar;\n", 0o644),
+    ("4/1/0/linux.h", b"#define TELVAR\n", 0o644),
+    ("4/1/0/telmodbase.o", b"\x7fELF object", 0o644),
+    ("4/1/0/capi20.h", b"/* the product's capi20.h */\n", 0o644),
+    ("4/1/0/capiutils.h", b"/* the product's capiutils.h */\n", 0o644),
+]
+
+
+def payload(entries=PAYLOAD, stored=()):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        for name, data, mode in entries:
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 2, 3, 4, 6))
+            info.external_attr = (0o100000 | mode) << 16
+            info.compress_type = zipfile.ZIP_STORED if name in stored else zipfile.ZIP_DEFLATED
+            archive.writestr(info, data)
+    return buffer.getvalue()
+
+
+def corrupted_payload():
+    """The driver source's bytes changed after the checksum was taken."""
+    name = "4/1/0/linux.c"
+    data = payload(stored=(name,))
+    with zipfile.ZipFile(io.BytesIO(data)) as archive:
+        info = archive.getinfo(name)
+    start = info.header_offset + 30 + len(info.filename.encode()) + len(info.extra)
+    assert data[start:start + len(b"int")] == b"int"
+    return data[:start] + b"INT" + data[start + 3:]
+
+
+def use_route(sb, route):
+    """The start-up mechanism the machine offers: systemd, rc link directories, or the inittab."""
+    sb.write(INITTAB, INITTAB_BEFORE)
+    if route == "systemd":
+        sb.mkdir("/etc/systemd/system")
+        return
+    sb.remove("/etc/systemd/system")
+    sb.fake("insserv", exit=1)
+    sb.fake("update-rc.d", args=["telvar", "defaults"], exit=1)
+    if route == "rc-links":
+        sb.mkdir("/etc/rc0.d")
+    else:
+        sb.remove("/etc/rc0.d")
+
+
+def registered(sb, route):
+    if route == "systemd":
+        return sb.is_file(SYSTEMD_UNIT)
+    if route == "rc-links":
+        return sb.is_link("/etc/rc2.d/S19telvar")
+    return "cp:0123456S:wait:/etc/init.d/telvar\n# End" in sb.read_text(INITTAB)
+
+
+def prepare(sb, route="systemd"):
+    put_system_files(sb)
+    put_product_title(sb)
+    use_route(sb, route)
+    sb.mkdir("/etc/udev/rules.d")
+    sb.mkdir(WORK_DIR)
+    return sb.package(data_zip=payload())
+
+
+def install(sb, pkg, route="systemd", **run):
+    r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR, **run)
+    assert r.status == 0, "installation failed:\n" + r.stdout + r.stderr
+    assert sb.is_link("/usr/lib/libcapi20.so.3") and sb.is_file(P + "/telsvc.rc") and \
+        sb.is_file(P + "/uninstall") and sb.is_file(P + "/backup/lib/libcapi20.so.3"), \
+        "the installation did not put the product in place (payload copy and PostInstall needed)"
+    assert registered(sb, route), "the installation did not register the service via " + route
+    assert sb.is_file(UDEV_RULES), "the installation wrote no udev rules"
+    return r
+
+
+def uninstall(sb):
+    sb.clear_journal()
+    r = sb.run([P + "/uninstall"], env=GERMAN)
+    assert r.status == 0, r.stdout + r.stderr
+    assert REMOVAL_MESSAGE.search(r.stdout), r.stdout
+    assert r.stderr == ""
+    assert [c.command for c in sb.journal() if c.prog == "udevcontrol"] == ["udevcontrol reload_rules"]
+    return r
+
+
+def assert_as_after_uninstall(sb, route="systemd"):
+    assert_system_files_back(sb)
+    assert_product_gone(sb)
+    assert_left_behind_for(sb, route)
+    assert sb.read_text(INITTAB) == INITTAB_BEFORE
+    # Exactly this differs from the system before the first installation.
+    left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | ({SYSTEMD_UNIT} if route == "systemd" else set())
+    assert sb.changed() == sorted(left | set(SYSTEM_FILES) | {INITTAB, SETUP_LOG})
+
+
+def assert_left_behind_for(sb, route):
+    if route == "systemd":
+        assert_left_behind(sb)
+    else:
+        assert not sb.exists(SYSTEMD_UNIT)
+        for link, target in LEFT_BEHIND_LINKS.items():
+            assert sb.readlink(link) == target, link
+
+
+ROUTES = ["systemd", "rc-links", "inittab"]
+
+
+@pytest.mark.parametrize("route", ROUTES)
+def test_install_then_uninstall(sandbox, route):
+    sb = sandbox
+    pkg = prepare(sb, route)
+    install(sb, pkg, route)
+    uninstall(sb)
+    assert_as_after_uninstall(sb, route)
+
+
+@pytest.mark.parametrize("route", ROUTES)
+def test_install_twice_then_uninstall(sandbox, route):
+    sb = sandbox
+    pkg = prepare(sb, route)
+    install(sb, pkg, route)
+    install(sb, pkg, route)
+    assert len(re.findall(r"(?m)^cp:", sb.read_text(INITTAB))) == (1 if route == "inittab" else 0)
+    assert sb.read(P + "/backup/lib/libcapi20.so.3") == SYSTEM_FILES["/usr/lib/libcapi20.so.3"][1]
+    uninstall(sb)
+    assert_as_after_uninstall(sb, route)
+
+
+class FifoReader:
+    """Reads the FIFO that a payload entry is copied into: once the installer has it open, the
+    installer gets SIGINT, and only then is the FIFO drained, so the signal arrives in the copy."""
+
+    def __init__(self, sb, path):
+        self.host_path = sb.host(path)
+        self.fd = os.open(self.host_path, os.O_RDONLY | os.O_NONBLOCK)
+        self.signalled = None
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _writer_pid(self):
+        fifo = os.stat(self.host_path)
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                for fd in os.listdir("/proc/%s/fd" % pid):
+                    st = os.stat("/proc/%s/fd/%s" % (pid, fd))
+                    if (st.st_dev, st.st_ino) == (fifo.st_dev, fifo.st_ino) and pid != str(os.getpid()):
+                        return int(pid)
+            except OSError:
+                continue
+        return None
+
+    def _run(self):
+        deadline = time.monotonic() + 60
+        pid = None
+        while pid is None and time.monotonic() < deadline:
+            pid = self._writer_pid()
+            time.sleep(0.01)
+        if pid is not None:
+            os.kill(pid, signal.SIGINT)
+            self.signalled = pid
+        os.set_blocking(self.fd, True)
+        while os.read(self.fd, 65536):
+            pass
+
+    def close(self):
+        self.thread.join(timeout=60)
+        os.close(self.fd)
+
+
+FAILURES = ["corrupted entry", "full disk", "SIGINT"]
+
+
+@pytest.mark.parametrize("failure", FAILURES)
+def test_failed_copy_over_an_earlier_installation(sandbox, failure):
+    sb = sandbox
+    pkg = prepare(sb)
+    install(sb, pkg)
+    run = {}
+    reader = None
+    if failure == "corrupted entry":
+        sb.write(pkg + "/data.zip", corrupted_payload())
+    elif failure == "full disk":
+        big = ("0/1/0/big-file", os.urandom(BIG), 0o644)
+        sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [big] + PAYLOAD[8:]))
+        run["tmpfs"] = {WORK_DIR: "64k"}
+    else:
+        fifo = ("0/1/0/copy-fifo", b"x" * BIG, 0o644)
+        sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [fifo] + PAYLOAD[8:]))
+        sb.mkfifo(WORK_DIR + "/copy-fifo")
+        reader = FifoReader(sb, WORK_DIR + "/copy-fifo")
+
+    r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR, **run)
+    if reader:
+        reader.close()
+        assert reader.signalled, "the installer never opened the FIFO"
+
+    assert r.status == 5, r.stdout + r.stderr
+    assert COPY_FAILED in r.stdout
+    assert_system_files_back(sb)
+    assert_product_gone(sb)
+    assert sb.read_text(INITTAB) == INITTAB_BEFORE
+    # The earlier installation's unit stays disabled, as after an uninstall.
+    left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT}
+    changed = set(sb.changed()) - {WORK_DIR, WORK_DIR + "/copy-fifo"}
+    assert sorted(changed) == sorted(left | set(SYSTEM_FILES) | {INITTAB, SETUP_LOG})
