@@ -3,12 +3,12 @@
 #include "app/console_installer.h"
 
 #include <gtest/gtest.h>
-#include <wx/filefn.h>
+#include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <thread>
-#include <unistd.h>
+
+#include "testing/scratch.h"
 
 namespace {
 RunOptions QuietOptions() {
@@ -22,10 +22,6 @@ RunOptions QuietOptions() {
 class AbortSignal : public testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/abort-test-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        home_ = dir;
-        setenv("HOME", dir, 1);
         installer_ = new ConsoleInstaller(QuietOptions());
         ClearAbortSignal();
         InstallAbortHandler(installer_);
@@ -34,10 +30,9 @@ protected:
         RestoreAbortHandler();
         ClearAbortSignal();
         delete installer_;
-        wxRemoveFile(home_ + "/setup.log");
-        wxRmdir(home_);
     }
-    wxString home_;
+    ScratchDir home_;
+    ScopedEnv homeVariable_{"HOME", home_.Path().c_str()};
     ConsoleInstaller* installer_ = nullptr;
 };
 }  // namespace

@@ -9,23 +9,22 @@
 
 #include "app/installer.h"
 #include "app/source_dir.h"
-#include "branding/test_scratch.h"
+#include "testing/scratch.h"
 
 namespace {
-using namespace scratch;
 
 const std::string AcmeFile = "[OEM]\nAppTitle=Acme ISDN\n";
 
 // A home directory and a package directory of their own for each test.
 class OemInfo : public testing::Test {
   protected:
-    OemInfo() : Home("HOME", Scratch.Path.c_str()) {
+    OemInfo() : Home("HOME", Scratch.Path().c_str()) {
         wxMkdir(Package);
         InitSourceDir(Package + "/setup");
     }
     ~OemInfo() override { InitSourceDir(wxEmptyString); }
 
-    TempDir Scratch;
+    ScratchDir Scratch;
     ScopedEnv Home;
     std::string Package = Scratch / "pkg";
     wxLogNull quiet;  // the reader's complaints about broken files go nowhere

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/filename.h>
 
 #include <regex>
 
-#include "branding/test_scratch.h"
+#include "testing/scratch.h"
 
 namespace {
-using namespace scratch;
 
 class SetupLog : public testing::Test {
   protected:
@@ -27,8 +27,8 @@ class SetupLog : public testing::Test {
         return start == std::string::npos ? content : content.substr(start + 1);
     }
 
-    TempDir Scratch;
-    std::string Dir = Scratch.Path;
+    ScratchDir Scratch;
+    std::string Dir = Scratch.Path();
     std::string Path = Scratch / "setup.log";
 };
 

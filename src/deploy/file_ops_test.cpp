@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "deploy/test_scratch_dir.h"
+#include "testing/scratch.h"
 
 namespace {
 

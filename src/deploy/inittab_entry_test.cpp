@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "deploy/test_scratch_dir.h"
+#include "testing/scratch.h"
 
 namespace {
 

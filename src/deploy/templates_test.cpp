@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "deploy/test_scratch_dir.h"
+#include "testing/scratch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 
-#include "deploy/test_scratch_dir.h"
+#include "testing/scratch.h"
 
 namespace {
 

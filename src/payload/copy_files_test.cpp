@@ -9,17 +9,17 @@
 #include <wx/zipstrm.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/installer.h"
 #include "app/source_dir.h"
+#include "testing/scratch.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -57,17 +57,6 @@ void WriteZip(const std::string& path, const std::vector<ZipItem>& items) {
     zip.Close();
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-}
-
 // An incompressible text of the given length, so that deflated data stays long enough to damage.
 std::string Noise(size_t length, unsigned seed) {
     std::string text(length, '\0');
@@ -98,17 +87,11 @@ class RecordingInstaller : public Installer {
 class PayloadCopyTest : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/payload_copy_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Base = pattern;
         fs::create_directories(Base / "home");
         fs::create_directories(Base / "pkg");
         fs::create_directories(Base / "work");
-        const char* home = getenv("HOME");
-        SavedHome = home ? home : "";
-        setenv("HOME", (Base / "home").c_str(), 1);
-        SavedCwd = fs::current_path();
-        fs::current_path(Base / "work");
+        Home.emplace("HOME", (Base / "home").c_str());
+        InWork.emplace(Base / "work");
         SavedUmask = umask(022);
         InitSourceDir(wxString((Base / "pkg" / "setup").string()));
 
@@ -127,13 +110,6 @@ class PayloadCopyTest : public testing::Test {
     void TearDown() override {
         Setup.reset();
         umask(SavedUmask);
-        fs::current_path(SavedCwd);
-        if (SavedHome.empty()) {
-            unsetenv("HOME");
-        } else {
-            setenv("HOME", SavedHome.c_str(), 1);
-        }
-        fs::remove_all(Base);
     }
 
     std::string Archive() const { return (Base / "pkg" / "data.zip").string(); }
@@ -154,8 +130,11 @@ class PayloadCopyTest : public testing::Test {
         return messages;
     }
 
-    fs::path Base, Product, SavedCwd;
-    std::string SavedHome;
+    ScratchDir Scratch;
+    const fs::path Base{Scratch.Path()};
+    fs::path Product;
+    std::optional<ScopedEnv> Home;
+    std::optional<ScopedWorkingDir> InWork;
     mode_t SavedUmask = 0;
     size_t LogStart = 0;
     std::unique_ptr<RecordingInstaller> Setup;

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/filename.h>
 
-#include "payload/scratch_dir_test.h"
+#include "testing/scratch.h"
 
 namespace {
 

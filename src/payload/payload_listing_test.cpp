@@ -7,7 +7,7 @@
 #include <wx/zipstrm.h>
 
 #include "payload/payload_writer.h"
-#include "payload/scratch_dir_test.h"
+#include "testing/scratch.h"
 
 namespace {
 

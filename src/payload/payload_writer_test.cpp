@@ -12,7 +12,7 @@
 #include <set>
 
 #include "payload/entry_name.h"
-#include "payload/scratch_dir_test.h"
+#include "testing/scratch.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ TEST(PayloadWriter, AFailedWriteLeavesTheOldArchiveAndNoTemporaryFile) {
     scratch.Write("linux.c", "int x;\n");
     scratch.Write("gone.h", "int y;\n");
     const wxString manifest = scratch.Write("payload.manifest", "4 1 0 linux.c\n4 1 0 gone.h\n");
-    const wxString output = scratch.Write("data.zip", "the old archive");
+    const std::string output = scratch.Write("data.zip", "the old archive");
     const std::vector<ManifestEntry> entries = ReadCheckedManifest(manifest);
     ASSERT_EQ(wxRemoveFile(scratch / "gone.h"), true);  // vanishes after the check
     const std::set<wxString> before = DirectoryNames(scratch.Path());
@@ -163,7 +163,7 @@ TEST(PayloadWriter, AFailedWriteLeavesTheOldArchiveAndNoTemporaryFile) {
     wxString error;
     EXPECT_FALSE(WritePayload(entries, output, error));
     EXPECT_EQ(error, "line 2: source file " + scratch / "gone.h" + " has gone");
-    EXPECT_EQ(ReadWholeFile(output), "the old archive");
+    EXPECT_EQ(ReadFile(output), "the old archive");
     EXPECT_EQ(DirectoryNames(scratch.Path()), before);
 }
 

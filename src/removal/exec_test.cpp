@@ -3,39 +3,30 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <wx/filename.h>
-#include <wx/tokenzr.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testing/scratch.h"
 
 namespace {
 
 class ExecTest : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/exec_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        logPath_ = dir_ + "/setup.log";
         log_ = fopen(logPath_.c_str(), "w");
         ASSERT_NE(log_, nullptr);
     }
 
     void TearDown() override {
         if (log_) fclose(log_);
-        wxFileName::Rmdir(wxString(dir_), wxPATH_RMDIR_RECURSIVE);
     }
 
     // Writes an executable shell script into the scratch directory and returns its path.
     std::string Script(const std::string& name, const std::string& body) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-        chmod(path.c_str(), 0755);
-        return path;
+        return dir_.Write(name, "#!/bin/sh\n" + body + "\n", 0755);
     }
 
     int Run(const std::string& commandLine) { return Exec(wxString(commandLine), log_); }
@@ -63,8 +54,8 @@ class ExecTest : public testing::Test {
                line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
     }
 
-    std::string dir_;
-    std::string logPath_;
+    ScratchDir dir_;
+    std::string logPath_ = dir_ / "setup.log";
     FILE* log_ = nullptr;
 };
 
@@ -102,7 +93,7 @@ TEST_F(ExecTest, SignalGivesNegatedSignalNumber) {
 }
 
 TEST_F(ExecTest, ProgramThatCannotStartGivesMinusOne) {
-    const std::string missing[] = {dir_ + "/no-such-program", "no-such-program-on-path-xyz"};
+    const std::string missing[] = {dir_ / "no-such-program", "no-such-program-on-path-xyz"};
     for (const std::string& command : missing) {
         ASSERT_EQ(fseek(log_, 0, SEEK_SET), 0);
         ASSERT_EQ(ftruncate(fileno(log_), 0), 0);
@@ -161,16 +152,17 @@ TEST_F(ExecTest, OutputLinesComeBeforeErrorLines) {
 TEST_F(ExecTest, ProgramIsLookedUpOnPath) {
     Script("telvar-probe", "echo found \"$1\"");
     const char* oldPath = getenv("PATH");
-    std::string saved = oldPath ? oldPath : "";
-    setenv("PATH", (dir_ + ":" + saved).c_str(), 1);
-    int result = Run("telvar-probe x");
-    setenv("PATH", saved.c_str(), 1);
+    int result;
+    {
+        ScopedEnv path("PATH", (dir_.Path() + ":" + (oldPath ? oldPath : "")).c_str());
+        result = Run("telvar-probe x");
+    }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(RawLines(), std::vector<std::string>{"found x"});
 }
 
 TEST_F(ExecTest, WithoutLogTheCommandStillRuns) {
-    std::string marker = dir_ + "/ran";
+    std::string marker = dir_ / "ran";
     std::string touch = Script("touch-marker", "echo out\necho err >&2\n: > \"$1\"\nexit 3");
     EXPECT_EQ(Exec(wxString(touch + " " + marker), nullptr), 3);
     struct stat st;

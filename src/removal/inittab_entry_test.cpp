@@ -10,10 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testing/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -54,40 +54,21 @@ TEST(InittabEntry, OnlyTheFirstServiceLineGoes) {
 
 class InittabFile : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = "/tmp/inittab-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Write(const std::string& name, const std::string& content, mode_t mode) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        chmod(path.c_str(), mode);
-        return path;
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
+        for (const auto& entry : fs::directory_iterator(dir_.Path())) {
             names.push_back(entry.path().filename());
         }
         std::sort(names.begin(), names.end());
         return names;
     }
-    std::string dir_;
+    ScratchDir dir_;
 };
 
 TEST_F(InittabFile, WrittenBackInPlaceWithItsMode) {
-    std::string path = Write("inittab", "a\r\ncp:2:wait:/x\r\ncp:3:wait:/y\n", 0604);
+    std::string path = dir_.Write("inittab", "a\r\ncp:2:wait:/x\r\ncp:3:wait:/y\n", 0604);
     RemoveServiceEntry(wxString::FromUTF8(path));
-    EXPECT_EQ(Read(path), "a\r\ncp:3:wait:/y\n");
+    EXPECT_EQ(ReadFile(path), "a\r\ncp:3:wait:/y\n");
     struct stat entry;
     ASSERT_EQ(lstat(path.c_str(), &entry), 0);
     EXPECT_TRUE(S_ISREG(entry.st_mode));
@@ -97,22 +78,21 @@ TEST_F(InittabFile, WrittenBackInPlaceWithItsMode) {
 
 // An inittab kept elsewhere and linked into place stays linked; its target is edited.
 TEST_F(InittabFile, ALinkStaysALink) {
-    fs::create_directories(dir_ + "/managed");
-    std::string target = Write("managed/inittab", "x\ncp:2:wait:/x\n", 0640);
-    std::string link = dir_ + "/inittab";
+    std::string target = dir_.Write("managed/inittab", "x\ncp:2:wait:/x\n", 0640);
+    std::string link = dir_ / "inittab";
     ASSERT_EQ(symlink("managed/inittab", link.c_str()), 0);
     RemoveServiceEntry(wxString::FromUTF8(link));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), "managed/inittab");
-    EXPECT_EQ(Read(target), "x\n");
-    EXPECT_EQ(fs::directory_iterator(dir_ + "/managed")->path().filename(), "inittab");
+    EXPECT_EQ(ReadFile(target), "x\n");
+    EXPECT_EQ(fs::directory_iterator(dir_ / "managed")->path().filename(), "inittab");
 }
 
 // A disk that fills up while the new file is written: the inittab stays whole, nothing is left.
 TEST_F(InittabFile, FailedWriteLeavesItAsItWas) {
     const std::string content =
         "id:2:initdefault:\n" + std::string(100000, '#') + "\ncp:2:wait:/x\n";
-    std::string path = Write("inittab", content, 0644);
+    std::string path = dir_.Write("inittab", content, 0644);
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto previous = signal(SIGXFSZ, SIG_IGN);
@@ -122,12 +102,12 @@ TEST_F(InittabFile, FailedWriteLeavesItAsItWas) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
 
-    EXPECT_EQ(Read(path), content);
+    EXPECT_EQ(ReadFile(path), content);
     EXPECT_EQ(Names(), std::vector<std::string>{"inittab"});
 }
 
 TEST_F(InittabFile, MissingFileIsNotCreated) {
-    RemoveServiceEntry(wxString::FromUTF8(dir_ + "/inittab"));
+    RemoveServiceEntry(wxString::FromUTF8(dir_ / "inittab"));
     EXPECT_TRUE(Names().empty());
 }
 

@@ -6,66 +6,18 @@
 #include <unistd.h>
 #include <wx/log.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "testing/scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ScratchDir {
-  public:
-    explicit ScratchDir(const char* under = "/tmp") {
-        std::string pattern = std::string(under) + "/removal-test-XXXXXX";
-        root_ = mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~ScratchDir() {
-        if (root_.empty()) return;
-        std::error_code ignored;
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(root_, ignored);
-    }
-    bool Ok() const { return !root_.empty(); }
-    std::string operator/(const std::string& relative) const { return root_ + "/" + relative; }
-
-  private:
-    std::string root_;
-};
-
-void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    chmod(path.c_str(), mode);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 void Link(const std::string& target, const std::string& link) {
     fs::create_directories(fs::path(link).parent_path());
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
-}
-
-// The entry itself, link or not.
-bool Exists(const std::string& path) {
-    struct stat entry;
-    return lstat(path.c_str(), &entry) == 0;
-}
-
-bool IsLinkTo(const std::string& path, const std::string& target) {
-    return fs::is_symlink(path) && fs::read_symlink(path) == target;
-}
-
-mode_t Mode(const std::string& path) {
-    struct stat entry;
-    return lstat(path.c_str(), &entry) == 0 ? entry.st_mode & 07777 : 0;
 }
 
 // The helpers report failed deletions on the log target, as the file facility does; the cases
@@ -77,7 +29,6 @@ class RemovalHelpers : public testing::Test {
 };
 
 TEST_F(RemovalHelpers, RemoveIfExistsDeletesTheEntryItself) {
-    ASSERT_TRUE(scratch_.Ok());
     WriteFile(scratch_ / "outside/target.txt", "kept");
     WriteFile(scratch_ / "outside/dir/canary", "canary");
     WriteFile(scratch_ / "entries/plain", "x");
@@ -86,20 +37,19 @@ TEST_F(RemovalHelpers, RemoveIfExistsDeletesTheEntryItself) {
     Link(scratch_ / "outside/dir", scratch_ / "entries/to-dir");
     for (const char* name : {"plain", "dangling", "to-file", "to-dir"}) {
         RemoveIfExists(scratch_ / "entries/" + name);
-        EXPECT_FALSE(Exists(scratch_ / "entries/" + name)) << name;
+        EXPECT_FALSE(ExistsEntry(scratch_ / "entries/" + name)) << name;
     }
     EXPECT_EQ(ReadFile(scratch_ / "outside/target.txt"), "kept");
     EXPECT_EQ(ReadFile(scratch_ / "outside/dir/canary"), "canary");
 
     RemoveIfExists(scratch_ / "entries/missing");  // nothing to do, nothing created
-    EXPECT_FALSE(Exists(scratch_ / "entries/missing"));
+    EXPECT_FALSE(ExistsEntry(scratch_ / "entries/missing"));
     fs::create_directories(scratch_ / "entries/a-directory/inner");
     RemoveIfExists(scratch_ / "entries/a-directory");  // a file deletion leaves a directory alone
     EXPECT_TRUE(fs::is_directory(scratch_ / "entries/a-directory/inner"));
 }
 
 TEST_F(RemovalHelpers, RemoveTreeDeletesEverythingAndNothingOutside) {
-    ASSERT_TRUE(scratch_.Ok());
     const std::string tree = scratch_ / "product";
     WriteFile(scratch_ / "elsewhere/canary", "canary");
     WriteFile(scratch_ / "elsewhere.txt", "outside file");
@@ -117,39 +67,36 @@ TEST_F(RemovalHelpers, RemoveTreeDeletesEverythingAndNothingOutside) {
 
     RemoveTree(tree);
 
-    EXPECT_FALSE(Exists(tree));
+    EXPECT_FALSE(ExistsEntry(tree));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/canary"), "canary");
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere.txt"), "outside file");
 }
 
 TEST_F(RemovalHelpers, RemoveTreeOfALinkDeletesOnlyTheLink) {
-    ASSERT_TRUE(scratch_.Ok());
     WriteFile(scratch_ / "elsewhere/canary", "canary");
     Link(scratch_ / "elsewhere", scratch_ / "tree-link");
     for (const char* spelling : {"tree-link/", "tree-link"}) {
         RemoveTree(scratch_ / spelling);
         EXPECT_EQ(ReadFile(scratch_ / "elsewhere/canary"), "canary") << spelling;
     }
-    EXPECT_FALSE(Exists(scratch_ / "tree-link"));
+    EXPECT_FALSE(ExistsEntry(scratch_ / "tree-link"));
     EXPECT_TRUE(fs::is_directory(scratch_ / "elsewhere"));
 }
 
 TEST_F(RemovalHelpers, RemoveTreeLeavesWhatIsNoDirectory) {
-    ASSERT_TRUE(scratch_.Ok());
     WriteFile(scratch_ / "plain", "p");
     Link("missing", scratch_ / "dangling");
     Link(scratch_ / "plain", scratch_ / "to-file");
     for (const char* name : {"plain", "dangling", "to-file"}) {
         RemoveTree(scratch_ / name);
-        EXPECT_TRUE(Exists(scratch_ / name)) << name;
+        EXPECT_TRUE(ExistsEntry(scratch_ / name)) << name;
     }
     EXPECT_EQ(ReadFile(scratch_ / "plain"), "p");
     RemoveTree(scratch_ / "missing");
-    EXPECT_FALSE(Exists(scratch_ / "missing"));
+    EXPECT_FALSE(ExistsEntry(scratch_ / "missing"));
 }
 
 TEST_F(RemovalHelpers, RestoreFilesPutsBackupsBackLinksAsLinks) {
-    ASSERT_TRUE(scratch_.Ok());
     const std::string backup = scratch_ / "product/backup/lib";
     const std::string system = scratch_ / "usr/lib";
     WriteFile(backup + "/libcapi20.so.3", "system library", 0640);
@@ -164,19 +111,18 @@ TEST_F(RemovalHelpers, RestoreFilesPutsBackupsBackLinksAsLinks) {
 
     EXPECT_FALSE(fs::is_symlink(system + "/libcapi20.so.3"));
     EXPECT_EQ(ReadFile(system + "/libcapi20.so.3"), "system library");
-    EXPECT_EQ(Mode(system + "/libcapi20.so.3"), 0640u);
-    EXPECT_TRUE(IsLinkTo(system + "/libcapi20.so", "libcapi20.so.3"));
-    EXPECT_TRUE(IsLinkTo(system + "/libcapi20.so.2", "/nonexistent/libcapi20.so.2"));
-    EXPECT_FALSE(Exists(backup + "/libcapi20.so.3"));
-    EXPECT_FALSE(Exists(backup + "/libcapi20.so"));
+    EXPECT_EQ(ModeOf(system + "/libcapi20.so.3"), 0640u);
+    EXPECT_EQ(LinkTarget(system + "/libcapi20.so"), "libcapi20.so.3");
+    EXPECT_EQ(LinkTarget(system + "/libcapi20.so.2"), "/nonexistent/libcapi20.so.2");
+    EXPECT_FALSE(ExistsEntry(backup + "/libcapi20.so.3"));
+    EXPECT_FALSE(ExistsEntry(backup + "/libcapi20.so"));
     EXPECT_EQ(ReadFile(backup + "/other.so"), "not matching");
-    EXPECT_FALSE(Exists(system + "/other.so"));
+    EXPECT_FALSE(ExistsEntry(system + "/other.so"));
 }
 
 // Entries that are not plain files or links to files stay where they are; the backup tree's
 // removal deletes them, as links, afterwards.
 TEST_F(RemovalHelpers, RestoreFilesNeitherDescendsNorFollows) {
-    ASSERT_TRUE(scratch_.Ok());
     const std::string backup = scratch_ / "backup";
     const std::string system = scratch_ / "system";
     fs::create_directories(system);
@@ -188,17 +134,16 @@ TEST_F(RemovalHelpers, RestoreFilesNeitherDescendsNorFollows) {
     RestoreFiles(backup, system, "*");
 
     EXPECT_TRUE(fs::is_empty(system));
-    EXPECT_TRUE(IsLinkTo(backup + "/libcapi-link-to-dir", scratch_ / "elsewhere"));
+    EXPECT_EQ(LinkTarget(backup + "/libcapi-link-to-dir"), scratch_ / "elsewhere");
     EXPECT_EQ(ReadFile(backup + "/libcapi-subdir/libcapi-inner"), "inner");
     EXPECT_EQ(ReadFile(backup + "/.libcapi-hidden"), "hidden");
 
     RemoveTree(backup);
-    EXPECT_FALSE(Exists(backup));
+    EXPECT_FALSE(ExistsEntry(backup));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi-canary"), "canary");
 }
 
 TEST_F(RemovalHelpers, RestoreFilesNeedsBothDirectories) {
-    ASSERT_TRUE(scratch_.Ok());
     WriteFile(scratch_ / "backup/libcapi20.so.3", "lib");
     WriteFile(scratch_ / "elsewhere/libcapi20.so.2", "outside the backup tree");
     Link(scratch_ / "elsewhere", scratch_ / "backup-link");
@@ -206,7 +151,7 @@ TEST_F(RemovalHelpers, RestoreFilesNeedsBothDirectories) {
 
     RestoreFiles(scratch_ / "backup", scratch_ / "missing-system", "libcapi*");
     EXPECT_EQ(ReadFile(scratch_ / "backup/libcapi20.so.3"), "lib");
-    EXPECT_FALSE(Exists(scratch_ / "missing-system"));
+    EXPECT_FALSE(ExistsEntry(scratch_ / "missing-system"));
 
     RestoreFiles(scratch_ / "missing-backup", scratch_ / "system", "libcapi*");
     // A backup directory that is a link is not a backup directory: nothing is taken from its
@@ -217,13 +162,12 @@ TEST_F(RemovalHelpers, RestoreFilesNeedsBothDirectories) {
 }
 
 TEST_F(RemovalHelpers, RestoreFilesAcrossFileSystemsKeepsLinksAndFiles) {
-    ASSERT_TRUE(scratch_.Ok());
-    ScratchDir other("/dev/shm");
     struct stat a, b;
-    if (!other.Ok() || stat((scratch_ / "").c_str(), &a) != 0 ||
-        stat((other / "").c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    if (stat(scratch_.Path().c_str(), &a) != 0 || stat("/dev/shm", &b) != 0 ||
+        a.st_dev == b.st_dev) {
         GTEST_SKIP() << "needs /tmp and /dev/shm on different file systems";
     }
+    ScratchDir other("/dev/shm");
     const std::string backup = other / "backup/lib";
     WriteFile(backup + "/libcapi20.so.3", "system library", 0755);
     Link("libcapi20.so.3", backup + "/libcapi20.so");
@@ -233,9 +177,9 @@ TEST_F(RemovalHelpers, RestoreFilesAcrossFileSystemsKeepsLinksAndFiles) {
     RestoreFiles(backup, scratch_ / "usr/lib", "libcapi*");
 
     EXPECT_EQ(ReadFile(scratch_ / "usr/lib/libcapi20.so.3"), "system library");
-    EXPECT_EQ(Mode(scratch_ / "usr/lib/libcapi20.so.3"), 0755u);
-    EXPECT_TRUE(IsLinkTo(scratch_ / "usr/lib/libcapi20.so", "libcapi20.so.3"));
-    EXPECT_TRUE(IsLinkTo(scratch_ / "usr/lib/libcapi20.so.2", "/nonexistent/libcapi20.so.2"));
+    EXPECT_EQ(ModeOf(scratch_ / "usr/lib/libcapi20.so.3"), 0755u);
+    EXPECT_EQ(LinkTarget(scratch_ / "usr/lib/libcapi20.so"), "libcapi20.so.3");
+    EXPECT_EQ(LinkTarget(scratch_ / "usr/lib/libcapi20.so.2"), "/nonexistent/libcapi20.so.2");
     EXPECT_TRUE(fs::is_empty(backup));
 }
 

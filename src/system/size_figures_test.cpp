@@ -4,7 +4,7 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
-#include <filesystem>
+#include "testing/scratch.h"
 
 namespace {
 TEST(FormatSize, KilobytesThenDecimalMegabytesAndGigabytes) {
@@ -36,9 +36,8 @@ wxLongLong_t FreeBytes(const wxString& path) {
 }
 
 TEST(AvailableSpace, MeasuresTheNearestExistingAncestor) {
-    char pattern[] = "/tmp/size_figures_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    wxString base(pattern);
+    ScratchDir scratch;
+    const wxString base(scratch.Path());
     // Other work on the machine moves the free space a little between the two queries.
     const wxLongLong_t slack = 256LL * 1024 * 1024;
     wxLongLong_t expected = FreeBytes(base);
@@ -50,7 +49,6 @@ TEST(AvailableSpace, MeasuresTheNearestExistingAncestor) {
         wxLongLong_t shm = FreeBytes(wxT("/dev/shm"));
         EXPECT_NEAR(AvailableSpace(wxT("/dev/shm/no/such/dir")), shm, slack);
     }
-    std::filesystem::remove_all(pattern);
 }
 
 TEST(AvailableSpace, ZeroWhenNothingOfThePathExists) {
