@@ -1,7 +1,10 @@
 // Tests of mkpayload's manifest: line syntax, the checks on each field, source files, whole files.
 #include "payload/manifest.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/filename.h>
 
@@ -118,15 +121,51 @@ TEST(ManifestSource, ResolvesAgainstTheRootAndChecksTheFile) {
     EXPECT_EQ(error, "source " + scratch / "adir" + " is not a regular file");
 }
 
+// What ResolveSource answers for a source, asked in a child process that has given up root
+// (root reads every file); the answer comes back as "1" or "0" followed by the error.
+std::string ResolveAsUnprivileged(const std::string& root, const std::string& source) {
+    int channel[2];
+    if (pipe(channel) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
+                               setuid(nobody) != 0 || setuid(0) == 0)) {
+            _exit(1);
+        }
+        ManifestEntry entry;
+        entry.Source = source;
+        wxString error;
+        const bool resolved = ResolveSource(root, entry, error);
+        const std::string answer = (resolved ? "1" : "0") + std::string(error.utf8_str());
+        _exit(write(channel[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size())
+                  ? 0
+                  : 1);
+    }
+    close(channel[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t length; (length = read(channel[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, length);
+    }
+    close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return "child failed";
+    }
+    return answer;
+}
+
 TEST(ManifestSource, RefusesAnUnreadableFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     ScratchDir scratch;
+    ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);  // the unprivileged child must reach it
     scratch.Write("secret", "x", 0000);
-    ManifestEntry entry;
-    entry.Source = "secret";
-    wxString error;
-    EXPECT_FALSE(ResolveSource(scratch.Path(), entry, error));
-    EXPECT_EQ(error, "source file " + scratch / "secret" + " cannot be read");
+    EXPECT_EQ(ResolveAsUnprivileged(scratch.Path(), "secret"),
+              "0source file " + scratch / "secret" + " cannot be read");
+    scratch.Write("public", "x", 0644);
+    EXPECT_EQ(ResolveAsUnprivileged(scratch.Path(), "public"), "1");
 }
 
 TEST(ManifestFile, ReadsEntriesInOrderWithTheirLineNumbers) {
