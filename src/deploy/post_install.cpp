@@ -16,34 +16,15 @@
 
 namespace {
 
+// Every library directory gets the same names, linked to the product's library of one word size.
 struct LibraryLink {
-    const wxChar* link;
-    const wxChar* target;  // below the product directory
+    const wxChar* name;
+    const wxChar* version;
 };
-
-const LibraryLink Lib32Links[] = {
-    {wxT("/usr/lib32/libcapi20.so"), wxT("/libcapi20.so.2")},
-    {wxT("/usr/lib32/libcapi20.so.2"), wxT("/libcapi20.so.2")},
-    {wxT("/usr/lib32/libcapi20.so.3"), wxT("/libcapi20.so.3")},
-};
-
-const LibraryLink Lib64Links[] = {
-    {wxT("/usr/lib64/libcapi20.so"), wxT("/libcapi20_64.so.2")},
-    {wxT("/usr/lib64/libcapi20.so.2"), wxT("/libcapi20_64.so.2")},
-    {wxT("/usr/lib64/libcapi20.so.3"), wxT("/libcapi20_64.so.3")},
-};
-
-// "/usr/lib" gets the library of the machine's own word size.
-const LibraryLink LibLinks32[] = {
-    {wxT("/usr/lib/libcapi20.so"), wxT("/libcapi20.so.2")},
-    {wxT("/usr/lib/libcapi20.so.2"), wxT("/libcapi20.so.2")},
-    {wxT("/usr/lib/libcapi20.so.3"), wxT("/libcapi20.so.3")},
-};
-
-const LibraryLink LibLinks64[] = {
-    {wxT("/usr/lib/libcapi20.so"), wxT("/libcapi20_64.so.2")},
-    {wxT("/usr/lib/libcapi20.so.2"), wxT("/libcapi20_64.so.2")},
-    {wxT("/usr/lib/libcapi20.so.3"), wxT("/libcapi20_64.so.3")},
+const LibraryLink LibraryLinks[] = {
+    {wxT("libcapi20.so"), wxT("2")},
+    {wxT("libcapi20.so.2"), wxT("2")},
+    {wxT("libcapi20.so.3"), wxT("3")},
 };
 
 const wxChar* const ToolNames[] = {wxT("telconf"), wxT("telwatch")};
@@ -53,9 +34,14 @@ const char UdevRules[] =
     "KERNEL==\"capi\",    NAME=\"capi20\", GROUP=\"uucp\", MODE=\"0660\"\n"
     "KERNEL==\"capi*\",   NAME=\"capi/%n\", GROUP=\"uucp\", MODE=\"0660\"\n";
 
-template <size_t N>
-void MakeLibraryLinks(const LibraryLink (&links)[N], const wxString& product) {
-    for (const LibraryLink& entry : links) MakeSymlink(entry.link, product + entry.target);
+// The system's own libraries in /usr/NAME go into the backup tree, the product's take their place.
+void ReplaceLibraries(const wxString& name, const wxString& product, bool wide) {
+    const wxString dir = wxT("/usr/") + name;
+    BackupFiles(dir, product + wxT("/backup/") + name, wxT("libcapi*"));
+    const wxString library = product + (wide ? wxT("/libcapi20_64.so.") : wxT("/libcapi20.so."));
+    for (const LibraryLink& link : LibraryLinks) {
+        MakeSymlink(dir + wxT("/") + link.name, library + link.version);
+    }
 }
 
 void InstallHeaders(const wxString& product) {
@@ -66,21 +52,11 @@ void InstallHeaders(const wxString& product) {
     }
 }
 
+// "/usr/lib" gets the library of the machine's own word size.
 void InstallLibraries(const wxString& product, int platform) {
-    if (wxDirExists(wxT("/usr/lib32"))) {
-        BackupFiles(wxT("/usr/lib32"), product + wxT("/backup/lib32"), wxT("libcapi*"));
-        MakeLibraryLinks(Lib32Links, product);
-    }
-    if (wxDirExists(wxT("/usr/lib64"))) {
-        BackupFiles(wxT("/usr/lib64"), product + wxT("/backup/lib64"), wxT("libcapi*"));
-        MakeLibraryLinks(Lib64Links, product);
-    }
-    BackupFiles(wxT("/usr/lib"), product + wxT("/backup/lib"), wxT("libcapi*"));
-    if (platform & PlatformX86_64) {
-        MakeLibraryLinks(LibLinks64, product);
-    } else {
-        MakeLibraryLinks(LibLinks32, product);
-    }
+    if (wxDirExists(wxT("/usr/lib32"))) ReplaceLibraries(wxT("lib32"), product, false);
+    if (wxDirExists(wxT("/usr/lib64"))) ReplaceLibraries(wxT("lib64"), product, true);
+    ReplaceLibraries(wxT("lib"), product, (platform & PlatformX86_64) != 0);
 }
 
 // The tools are linked for whichever of them the copy phase installed.
