@@ -1,8 +1,7 @@
 """What the deployment's end-to-end tests share: a small payload, the run, the log and the calls."""
 
-from payload_zip import Entry, make_zip
+from payload_zip import PRODUCT, Entry, make_zip
 
-PRODUCT = "/usr/lib/telvar"
 BUILD = PRODUCT + "/build"
 KERNEL_RELEASE = "6.1.0-sandbox"
 

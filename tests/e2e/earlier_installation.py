@@ -8,6 +8,8 @@ undo all of them."""
 import os
 import re
 
+from sandbox import build_dir
+
 P = "/usr/lib/telvar"
 LIB_DIRS = ("/usr/lib", "/usr/lib32", "/usr/lib64")
 BACKUP_OF = {"/usr/include": P + "/backup/include", "/usr/lib": P + "/backup/lib",
@@ -43,11 +45,6 @@ LEFT_BEHIND_LINKS = {d + "/libcapi20.so.2": "%s/libcapi20%s.so.2" % (P, "" if d 
 LEFT_BEHIND_HEADERS = ["/usr/include/capiutils.h"]
 SETUP_LOG = "/root/setup.log"
 REMOVAL_MESSAGE = re.compile(r"Acme ISDN \S+ wurde vollständig von Ihrem System entfernt")
-
-
-def build_dir():
-    here = os.path.dirname(os.path.abspath(__file__))
-    return os.environ.get("SETUP_BUILD_DIR") or os.path.join(here, "..", "..", "build")
 
 
 def built(name):
@@ -145,9 +142,3 @@ def assert_left_behind(sb):
         assert sb.is_file(header), header
     assert sb.is_file(SYSTEMD_UNIT)
     assert "PreInstall finished" in sb.log()
-
-
-def log_entries(sb):
-    """The setup log's entry texts, without their time stamps (command output lines dropped)."""
-    return [line.split(": ", 1)[1] for line in sb.log().splitlines()
-            if not line.startswith("   ") and ": " in line]

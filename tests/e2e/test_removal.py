@@ -6,10 +6,10 @@ import re
 from earlier_installation import (CONFIG_FILE, INIT_SCRIPT, INITTAB, INITTAB_BEFORE, INITTAB_ENTRY, P,
                                   RC_LINKS, REMOVAL_MESSAGE, SETUP_LOG, SYSTEM_FILES, TELSVC_CALLS,
                                   TOOL_LINKS, UDEV_RULES, assert_left_behind, assert_product_gone,
-                                  assert_system_files_back, log_entries, make_earlier_installation,
-                                  put_product_title, put_system_files, put_uninstaller)
-
-GERMAN = {"LANG": "de_DE.UTF-8"}
+                                  assert_system_files_back, make_earlier_installation, put_product_title,
+                                  put_system_files, put_uninstaller)
+from deploy_support import log_entries
+from payload_zip import GERMAN
 CLEAN_UNINSTALLER = "/opt/package/uninstall"
 
 
@@ -44,7 +44,7 @@ def test_uninstall_puts_the_system_back(sandbox):
     assert sb.read_text(TELSVC_CALLS) == "stop\n"
     assert commands(sb) == ["systemctl disable telvar", "update-rc.d telvar remove",
                             "udevcontrol reload_rules"]
-    entries = log_entries(sb)
+    entries = log_entries(sb.log())
     assert entries[entries.index("PreInstall started"):] == [
         "PreInstall started",
         "Exec(%s/telsvc.rc stop)" % P, "Exec(%s/telsvc.rc stop) returned 0:" % P,
@@ -76,7 +76,7 @@ def test_uninstall_without_an_installation_and_twice(sandbox):
         assert commands(sb) == ["update-rc.d telvar remove"]
         sb.clear_journal()
 
-    entries = log_entries(sb)
+    entries = log_entries(sb.log())
     start = [i for i, e in enumerate(entries) if e == "PreInstall started"]
     assert len(start) == 2
     for i in start:

@@ -1,13 +1,12 @@
 """The sandbox harness's own tests: isolation from the host, inspection, fakes, users, signals."""
 
-import io
 import os
 import re
 import signal
-import zipfile
 
 import pytest
 
+from payload_zip import Entry, make_zip
 from sandbox import SandboxError
 
 HOST_PRODUCT_PATHS = ("/usr/lib/telvar", "/dev/capi20", "/etc/udev/rules.d/10-telvar.rules")
@@ -33,12 +32,9 @@ def host_watch():
 
 def payload():
     """A small data.zip: files for the product directory and the build directory."""
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w") as archive:
-        archive.writestr("1/1/0/readme.txt", "driver notes\n")
-        archive.writestr("4/1/2/capi.c", "/* driver source */\n")
-        archive.writestr("1/2/0/capitool", "#!/bin/sh\n")
-    return buffer.getvalue()
+    return make_zip([Entry("1/1/0/readme.txt", b"driver notes\n"),
+                     Entry("4/1/2/capi.c", b"/* driver source */\n"),
+                     Entry("1/2/0/capitool", b"#!/bin/sh\n")])
 
 
 def host_state(path):

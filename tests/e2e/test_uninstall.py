@@ -16,8 +16,8 @@ from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, 
                                   REMOVAL_MESSAGE, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
                                   assert_left_behind, assert_product_gone, assert_system_files_back,
                                   put_product_title, put_system_files)
+from payload_zip import GERMAN, Entry, make_zip
 
-GERMAN = {"LANG": "de_DE.UTF-8"}
 COPY_FAILED = "Installation abgebrochen. Dateien und Einstellungen werden entfernt"
 WORK_DIR = "/work0"  # the installer's working directory: target of directory number 0
 BIG = 1 << 20
@@ -41,14 +41,7 @@ PAYLOAD = [
 
 
 def payload(entries=PAYLOAD, stored=()):
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w") as archive:
-        for name, data, mode in entries:
-            info = zipfile.ZipInfo(name, date_time=(2020, 1, 2, 3, 4, 6))
-            info.external_attr = (0o100000 | mode) << 16
-            info.compress_type = zipfile.ZIP_STORED if name in stored else zipfile.ZIP_DEFLATED
-            archive.writestr(info, data)
-    return buffer.getvalue()
+    return make_zip(Entry(name, data, mode, deflate=name not in stored) for name, data, mode in entries)
 
 
 def corrupted_payload():

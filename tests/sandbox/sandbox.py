@@ -216,6 +216,15 @@ class Sandbox(Tree):
         self.write(fakes.JOURNAL, b"", mode=0o666)
 
     # --- runs ---
+    def _begin_run(self, user: str) -> None:
+        """What every run starts with: a known user, a living sandbox, the preparations in place."""
+        if user not in USERS:
+            raise ValueError("user must be one of %s" % ", ".join(USERS))
+        if self.holder.poll() is not None:
+            raise SandboxError("the sandbox is gone (its holder process ended)")
+        self._fold_preparations()
+        self.last_user = user
+
     def run(self, argv: Sequence[str], user: str = "root", env: Optional[Mapping[str, Optional[str]]] = None,
             stdin: Optional[bytes] = None, cwd: str = "/",
             signal_on: Optional[Tuple[str, int]] = None,
@@ -233,12 +242,7 @@ class Sandbox(Tree):
         signal_on_fifo=(path, signal) needs no output: the harness holds the reading end of the
         FIFO at path from the start, sends the signal once the program has written its first
         bytes into it, and reads it to its end; what it read is the result's fifo_data."""
-        if user not in USERS:
-            raise ValueError("user must be one of %s" % ", ".join(USERS))
-        if self.holder.poll() is not None:
-            raise SandboxError("the sandbox is gone (its holder process ended)")
-        self._fold_preparations()
-        self.last_user = user
+        self._begin_run(user)
         mountpoints = self._make_mountpoints(tmpfs or {})
         command = self._command(argv, user, env or {}, cwd, tmpfs or {})
         drain = _Drain(self.host(drain_fifo, follow=True) if drain_fifo else None)
@@ -265,12 +269,7 @@ class Sandbox(Tree):
         and there is no time limit. The program stays in the caller's session and process group,
         where the terminal is its controlling terminal and Ctrl-C reaches it; the caller itself
         ignores that Ctrl-C while it waits, so that only the program decides what it means."""
-        if user not in USERS:
-            raise ValueError("user must be one of %s" % ", ".join(USERS))
-        if self.holder.poll() is not None:
-            raise SandboxError("the sandbox is gone (its holder process ended)")
-        self._fold_preparations()
-        self.last_user = user
+        self._begin_run(user)
         command = self._command(argv, user, env or {}, cwd, {})
         # A handler (unlike SIG_IGN) is reset to the default in the child by exec.
         previous = signal.signal(signal.SIGINT, lambda *_: None)
