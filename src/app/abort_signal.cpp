@@ -2,10 +2,11 @@
 // console stream half-updated, so the main flow acts on the record at its waiting points.
 #include "app/abort_signal.h"
 
-#include "app/installer.h"
+#include <poll.h>
 
 #include <cerrno>
-#include <poll.h>
+
+#include "app/installer.h"
 
 namespace {
 Installer* volatile RunningInstaller = nullptr;
@@ -48,9 +49,13 @@ void RestoreAbortHandler() {
     signal(SIGINT, PreviousInt);
 }
 
-bool AbortSignalled() { return Signalled != 0; }
+bool AbortSignalled() {
+    return Signalled != 0;
+}
 
-void ClearAbortSignal() { Signalled = 0; }
+void ClearAbortSignal() {
+    Signalled = 0;
+}
 
 bool EnterDeferredAbort(Installer& installer) {
     sigset_t block = AbortSignals(), previous;

@@ -1,13 +1,12 @@
 #include "app/abort_signal.h"
 
-#include "app/console_installer.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <thread>
 
+#include "app/console_installer.h"
 #include "testing/scratch.h"
 
 namespace {
@@ -20,7 +19,7 @@ RunOptions QuietOptions() {
 
 // The installer opens its log in HOME: keep it in a scratch directory.
 class AbortSignal : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         installer_ = new ConsoleInstaller(QuietOptions());
         ClearAbortSignal();

@@ -1,14 +1,14 @@
 // Console output in wide characters, and the yes/no question.
 #include "app/console.h"
 
-#include "app/abort_signal.h"
-
+#include <unistd.h>
 #include <wx/crt.h>
 
 #include <cwchar>
 #include <cwctype>
 #include <string>
-#include <unistd.h>
+
+#include "app/abort_signal.h"
 
 namespace {
 FILE* Out = stdout;

@@ -1,12 +1,12 @@
 // The console installer: the run frame with its signal handling, and the phase driver.
 #include "app/console_installer.h"
 
+#include <wx/intl.h>
+
 #include "app/abort_signal.h"
 #include "app/console.h"
 #include "app/os.h"
 #include "system/size_figures.h"
-
-#include <wx/intl.h>
 
 bool ConsoleInstaller::UICopyFiles(const wxString& name, int, int) {
     if (Shows()) PrintFormatted(_("    Kopiere Datei %s") + wxT("\n"), name);
@@ -42,9 +42,10 @@ int ConsoleInstaller::RunPhases(const wxString& oemDir) {
     }
     if (!IsAdministrator()) {
         if (Shows()) {
-            PrintLine(_("Diese Anwendung erfordert Administratorrechte.\n\nBrechen Sie diese "
-                        "Anwendung ab, melden Sie sich als Benutzer mit Administratorrechten an, "
-                        "und starten Sie die Anwendung neu."));
+            PrintLine(
+                _("Diese Anwendung erfordert Administratorrechte.\n\nBrechen Sie diese "
+                  "Anwendung ab, melden Sie sich als Benutzer mit Administratorrechten an, "
+                  "und starten Sie die Anwendung neu."));
         }
         return ExitNotRoot;
     }
@@ -97,7 +98,8 @@ int ConsoleInstaller::RunPhases(const wxString& oemDir) {
 
     if (Shows()) PrintLine(_("Dateien werden kopiert..."));
     if (!CopyFiles()) {
-        if (Shows()) PrintLine(_("Installation abgebrochen. Dateien und Einstellungen werden entfernt"));
+        if (Shows())
+            PrintLine(_("Installation abgebrochen. Dateien und Einstellungen werden entfernt"));
         Uninstall();
         RemoveProduct();
         return ExitCopy;
@@ -106,7 +108,9 @@ int ConsoleInstaller::RunPhases(const wxString& oemDir) {
     if (Shows()) PrintLine(_("Nacharbeiten werden durchgeführt..."));
     if (!PostInstall()) return ExitPostInstall;
 
-    if (Shows()) PrintLine(ExpandPlaceholders(_("<OEMPRODUCT> wurde vollständig installiert und gestartet")));
+    if (Shows())
+        PrintLine(
+            ExpandPlaceholders(_("<OEMPRODUCT> wurde vollständig installiert und gestartet")));
     return ExitDone;
 }
 
@@ -114,6 +118,8 @@ int ConsoleInstaller::RunUninstall() {
     if (!EnterDeferredAbort(*this)) return ExitAborted;
     if (!Uninstall()) return ExitUninstall;
     if (!RemoveProduct()) return ExitUninstall;
-    if (Shows()) PrintLine(ExpandPlaceholders(_("<OEMPRODUCT> wurde vollständig von Ihrem System entfernt")));
+    if (Shows())
+        PrintLine(
+            ExpandPlaceholders(_("<OEMPRODUCT> wurde vollständig von Ihrem System entfernt")));
     return ExitDone;
 }

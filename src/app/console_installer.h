@@ -4,14 +4,14 @@
 #include "app/installer.h"
 
 class ConsoleInstaller : public Installer {
-public:
+  public:
     using Installer::Installer;
 
     bool UICopyFiles(const wxString& name, int index, int total) override;
     void ShowError(const wxString& message, const wxString& caption) override;
     int Run(const wxString& oemDir) override;
 
-private:
+  private:
     int RunPhases(const wxString& oemDir);
     int RunUninstall();
     bool Shows() const { return RunOptions.Level != Quiet; }

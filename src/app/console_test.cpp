@@ -1,9 +1,9 @@
 #include "app/console.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
-#include <unistd.h>
 
 namespace {
 // Feeds an answer text to AskYesNo and collects what it wrote.
@@ -46,9 +46,9 @@ TEST(AskYesNo, FirstCharacterDecides) {
         bool yes;
         int asked;
     } cases[] = {
-        {"\n", true, 1},     {"y\n", true, 1},      {"Y\n", true, 1},       {"yes\n", true, 1},
-        {"n\n", false, 1},   {"N\n", false, 1},     {"nein\n", false, 1},   {"j\nja\ny\n", true, 3},
-        {" y\nn\n", false, 2}, {"", false, 1},      {"j\n", false, 2},      {"y", true, 1},
+        {"\n", true, 1},       {"y\n", true, 1},  {"Y\n", true, 1},     {"yes\n", true, 1},
+        {"n\n", false, 1},     {"N\n", false, 1}, {"nein\n", false, 1}, {"j\nja\ny\n", true, 3},
+        {" y\nn\n", false, 2}, {"", false, 1},    {"j\n", false, 2},    {"y", true, 1},
     };
     for (const auto& c : cases) {
         Dialogue dialogue(c.answers);

@@ -1,7 +1,9 @@
 // The installer object's default hooks and its end.
 #include "app/installer.h"
 
-bool Installer::UICopyFiles(const wxString&, int, int) { return true; }
+bool Installer::UICopyFiles(const wxString&, int, int) {
+    return true;
+}
 
 void Installer::ShowError(const wxString&, const wxString&) {}
 
@@ -9,4 +11,6 @@ Installer::~Installer() {
     if (LogStream) fclose(LogStream);
 }
 
-int Installer::Run(const wxString&) { return 0; }
+int Installer::Run(const wxString&) {
+    return 0;
+}

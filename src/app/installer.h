@@ -1,8 +1,6 @@
 // The installer object: everything one run knows, and the phases that work on it.
 #pragma once
 
-#include "app/run_options.h"
-
 #include <wx/arrstr.h>
 #include <wx/hashmap.h>
 #include <wx/longlong.h>
@@ -12,13 +10,20 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/run_options.h"
+
 enum ComponentBits : int { ComponentDriver = 1, ComponentConsoleTools = 2, ComponentGuiTools = 4 };
-enum PlatformBits : int { PlatformI386 = 1, PlatformX86_64 = 2, PlatformGtk1 = 4, PlatformGtk2 = 8 };
+enum PlatformBits : int {
+    PlatformI386 = 1,
+    PlatformX86_64 = 2,
+    PlatformGtk1 = 4,
+    PlatformGtk2 = 8
+};
 
 using PlaceholderMap = wxStringToStringHashMap;
 
 class Installer {
-public:
+  public:
     explicit Installer(::RunOptions options);
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
@@ -62,10 +67,10 @@ public:
     wxString KernelRelease;
     volatile sig_atomic_t AbortState = 0;
 
-protected:
+  protected:
     time_t StartTime = 0;
 
-private:
+  private:
     void ReadProductTitle(const wxString& path);
     void OpenLog();
 };

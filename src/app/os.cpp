@@ -1,11 +1,12 @@
 // Operating-system wrappers: the user id and the synchronous command run.
 #include "app/os.h"
 
+#include <unistd.h>
 #include <wx/utils.h>
 
-#include <unistd.h>
-
-bool IsAdministrator() { return geteuid() == 0; }
+bool IsAdministrator() {
+    return geteuid() == 0;
+}
 
 int RunCommand(const wxString& commandLine, wxArrayString& output, wxArrayString& errors) {
     long status = wxExecute(commandLine, output, errors, wxEXEC_NODISABLE | wxEXEC_NOEVENTS);

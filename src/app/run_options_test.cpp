@@ -31,7 +31,12 @@ TEST(RunOptions, SwitchesAndValues) {
         {{"./setup", "-q", "-s"}, Quiet, 0, 0, 0, "", ""},
         {{"./setup", "-f", "-g", "-c"}, Interactive, 1, 1, 1, "", ""},
         {{"./setup", "--force", "--gui", "--console", "-s"}, Silent, 1, 1, 1, "", ""},
-        {{"./setup", "-r", "/oem", "-p", "/media/cdrom/linux/setup"}, Interactive, 0, 0, 0, "/oem",
+        {{"./setup", "-r", "/oem", "-p", "/media/cdrom/linux/setup"},
+         Interactive,
+         0,
+         0,
+         0,
+         "/oem",
          "/media/cdrom/linux/setup"},
         // Errors: the parser reports them and nothing is queried.
         {{"./setup", "-q", "-x"}, Interactive, 0, 0, 0, "", ""},

@@ -1,12 +1,12 @@
 // Start-up: command line, source directory, locale, then the one run of the installer.
 #include "app/setup_app.h"
 
+#include <wx/log.h>
+
 #include "app/console_installer.h"
 #include "app/locale_init.h"
 #include "app/run_options.h"
 #include "app/source_dir.h"
-
-#include <wx/log.h>
 
 SetupApp::~SetupApp() = default;
 
@@ -22,7 +22,9 @@ bool SetupApp::OnInit() {
     return true;
 }
 
-int SetupApp::OnRun() { return ExitStatus; }
+int SetupApp::OnRun() {
+    return ExitStatus;
+}
 
 int SetupApp::OnExit() {
     delete wxLog::SetActiveTarget(nullptr);

@@ -5,13 +5,13 @@
 #include <wx/intl.h>
 
 class SetupApp : public wxAppConsole {
-public:
+  public:
     ~SetupApp() override;
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;
 
-private:
+  private:
     wxLocale Locale;
     int ExitStatus = 0;
 };

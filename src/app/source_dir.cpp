@@ -14,9 +14,13 @@ void InitSourceDir(const wxString& pathArg) {
     SourceDir = wxFileName(SourceDir).GetPath(wxPATH_GET_VOLUME);
 }
 
-wxString GetSourceDir() { return SourceDir; }
+wxString GetSourceDir() {
+    return SourceDir;
+}
 
-wxString SourcePath(const wxString& name) { return wxFileName(SourceDir, name).GetFullPath(); }
+wxString SourcePath(const wxString& name) {
+    return wxFileName(SourceDir, name).GetFullPath();
+}
 
 wxString SourcePath(const wxString& subdir, const wxString& name) {
     wxFileName path(SourceDir, name);

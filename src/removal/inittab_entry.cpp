@@ -3,9 +3,9 @@
 // line, and it is replaced in one step, never truncated.
 #include "removal/inittab_entry.h"
 
-#include "deploy/text_file_update.h"
-
 #include <wx/regex.h>
+
+#include "deploy/text_file_update.h"
 
 namespace {
 
