@@ -13,7 +13,6 @@ namespace {
 // Large enough that the reader and the writes run in long strides; the memory stays fixed
 // whatever the payload holds.
 const size_t CopyBlockSize = 256 * 1024;
-const int UnixModeShift = 16;
 
 enum class CopyOutcome { Written, CreateFailed, WriteFailed, ReadFailed };
 
@@ -41,12 +40,6 @@ class PayloadCopy {
 
 wxString TargetPath(const wxString& dir, const wxString& fileName) {
     return dir.empty() ? fileName : dir + wxT("/") + fileName;
-}
-
-// Zip tools on Unix keep the mode in the upper half of the external attributes, whatever
-// system the archive names as its maker.
-int UnixMode(const wxZipEntry& entry) {
-    return static_cast<int>(entry.GetExternalAttributes() >> UnixModeShift);
 }
 
 time_t EntryTime(const wxZipEntry& entry) {

@@ -60,6 +60,12 @@ class PayloadArchive {
     int Seen = 0;
 };
 
+// The entry's permission and type bits: zip tools on Unix keep them in the upper half of the
+// external attributes, whatever system the archive names as its maker.
+inline int UnixMode(const wxZipEntry& entry) {
+    return static_cast<int>(entry.GetExternalAttributes() >> 16);
+}
+
 // The parsed name of an entry the installer wants, with its target directory. False for an
 // entry outside the format or not selected.
 bool SelectEntry(const wxZipEntry& entry, int components, int platform,

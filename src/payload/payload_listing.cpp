@@ -109,9 +109,7 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
         ListedEntry entry;
         entry.Name = zipEntry->GetInternalName();  // the name the installer parses
         entry.InFormat = ParseEntryName(entry.Name, entry.Parsed);
-        // What the installer applies: the upper half of the external attributes, whatever
-        // system the archive names as its maker.
-        entry.Mode = (zipEntry->GetExternalAttributes() >> 16) & 0777;
+        entry.Mode = UnixMode(*zipEntry) & 0777;  // the permission bits the installer applies
         entry.Size = zipEntry->GetSize();
         entry.Time = zipEntry->GetDateTime();
         entries.push_back(entry);
