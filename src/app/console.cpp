@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <wx/crt.h>
 
+#include <cerrno>
 #include <cwchar>
 #include <cwctype>
 #include <string>

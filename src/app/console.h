@@ -12,6 +12,6 @@ void PrintLine(const wxString& text);
 void PrintFormatted(const wxString& format, const wxString& argument);
 
 // Asks until the answer is usable. At the end of input the answer is no (and the open line is
-// ended). When a signal ends
-// the wait, the answer is no as well and AbortSignalled() tells the caller why.
+// ended). When a signal ends the wait, the answer is no as well and AbortSignalled() tells the
+// caller why.
 bool AskYesNo(const wxString& question);

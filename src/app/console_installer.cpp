@@ -33,7 +33,6 @@ int ConsoleInstaller::Run(const wxString& oemDir) {
 // Until the confirmation a recorded signal ends the run; the driver looks after every step
 // that can take time or wait for the user.
 int ConsoleInstaller::RunPhases(const wxString& oemDir) {
-    AbortState = AbortNow;
     CheckSystem(oemDir);
     if (AbortSignalled()) return ExitAborted;
 

@@ -9,6 +9,7 @@
 #include <wx/filename.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
