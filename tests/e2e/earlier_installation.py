@@ -55,11 +55,11 @@ def built(name):
 def put_system_files(sb):
     for d in LIB_DIRS + ("/usr/include",):
         sb.mkdir(d)
-    for path, spec in SYSTEM_FILES.items():
-        if spec[0] == "file":
-            sb.write(path, spec[1], mode=spec[2])
+    for path, entry in SYSTEM_FILES.items():
+        if entry[0] == "file":
+            sb.write(path, entry[1], mode=entry[2])
         else:
-            sb.symlink(path, spec[1])
+            sb.symlink(path, entry[1])
 
 
 def put_product_title(sb):
@@ -77,12 +77,12 @@ def put_uninstaller(sb, path):
 
 def make_earlier_installation(sb):
     """What an installation over the system files leaves: backups, links, scripts, rules."""
-    for path, spec in SYSTEM_FILES.items():
+    for path, entry in SYSTEM_FILES.items():
         backup = BACKUP_OF[os.path.dirname(path)] + "/" + os.path.basename(path)
-        if spec[0] == "file":
-            sb.write(backup, spec[1], mode=spec[2])
+        if entry[0] == "file":
+            sb.write(backup, entry[1], mode=entry[2])
         else:
-            sb.symlink(backup, spec[1])
+            sb.symlink(backup, entry[1])
     for d in LIB_DIRS:
         suffix = "" if d == "/usr/lib32" else "_64"
         for version in ("", ".2", ".3"):
@@ -117,13 +117,13 @@ def make_earlier_installation(sb):
 
 def assert_system_files_back(sb):
     """Every file of the system's own is back, byte for byte, with its mode; links with their target."""
-    for path, spec in SYSTEM_FILES.items():
-        if spec[0] == "file":
+    for path, entry in SYSTEM_FILES.items():
+        if entry[0] == "file":
             assert sb.exists(path) and not sb.is_link(path), path
-            assert sb.read(path) == spec[1], path
-            assert sb.mode(path) == spec[2], path
+            assert sb.read(path) == entry[1], path
+            assert sb.mode(path) == entry[2], path
         else:
-            assert sb.is_link(path) and sb.readlink(path) == spec[1], path
+            assert sb.is_link(path) and sb.readlink(path) == entry[1], path
 
 
 def assert_product_gone(sb):
