@@ -30,7 +30,7 @@ void Installer::OpenLog() {
 }
 
 void Installer::Log(const wxString& message) {
-    WriteLogEntry(LogStream, wxT("%s"), static_cast<const wchar_t*>(message.wc_str()));
+    WriteLogMessage(LogStream, message);
 }
 
 void Installer::Log(const wxString& format, const wxString& argument) {

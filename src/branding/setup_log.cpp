@@ -108,6 +108,10 @@ void WriteLogEntry(FILE* log, const wxChar* format, ...) {
     fwrite(line.data(), 1, line.size(), log);
 }
 
+void WriteLogMessage(FILE* log, const wxString& message) {
+    WriteLogEntry(log, wxT("%s"), static_cast<const wchar_t*>(message.wc_str()));
+}
+
 void WriteLogRawLine(FILE* log, const wxString& text) {
     if (!log) return;
     std::string bytes;

@@ -22,5 +22,8 @@ wxString LogTimestamp(time_t when);
 // "%d". A line that the locale cannot encode is dropped whole.
 void WriteLogEntry(FILE* log, const wxChar* format, ...);
 
+// Writes a finished text as one entry: a '%' in it (a path, a command line) stays as it is.
+void WriteLogMessage(FILE* log, const wxString& message);
+
 // Writes one raw line "   text\n" of a command's output; an unencodable line is written empty.
 void WriteLogRawLine(FILE* log, const wxString& text);

@@ -6,7 +6,7 @@
 
 #include "app/installer.h"
 #include "deploy/file_ops.h"
-#include "deploy/log_message.h"
+#include "branding/setup_log.h"
 #include "deploy/templates.h"
 #include "removal/exec.h"
 
@@ -27,12 +27,12 @@ bool Installer::BuildDriver(bool& ok) {
     CopyIfExists(wxT("/boot/vmlinuz.version.h"), kernelInclude + wxT("/linux/version.h"));
 
     if (!wxMkdir(product + wxT("/driver"), 0777)) {
-        LogMessage(LogStream, wxString::Format(wxT("couldn't mkdir %s/driver"), product));
+        WriteLogMessage(LogStream, wxString::Format(wxT("couldn't mkdir %s/driver"), product));
         ok = false;
         return false;
     }
     if (!wxSetWorkingDirectory(product + wxT("/build"))) {
-        LogMessage(LogStream, wxString::Format(wxT("couldn't cd to %s/build"), product));
+        WriteLogMessage(LogStream, wxString::Format(wxT("couldn't cd to %s/build"), product));
         ok = false;
         return false;
     }

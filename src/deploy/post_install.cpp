@@ -10,7 +10,7 @@
 #include "app/installer.h"
 #include "app/source_dir.h"
 #include "deploy/file_ops.h"
-#include "deploy/log_message.h"
+#include "branding/setup_log.h"
 #include "deploy/templates.h"
 #include "removal/exec.h"
 
@@ -79,7 +79,7 @@ void WriteUdevRules(FILE* log) {
 }  // namespace
 
 bool Installer::PostInstall() {
-    LogMessage(LogStream, wxT("PostInstall started"));
+    WriteLogMessage(LogStream, wxT("PostInstall started"));
     const wxString& product = ProductDir;
 
     CopyIfExists(SourcePath(wxT("setup")), product + wxT("/uninstall"));
@@ -100,11 +100,11 @@ bool Installer::PostInstall() {
         const wxString workingDir = wxGetCwd();
         if (BuildDriver(ok)) RegisterService();
         if (!wxSetWorkingDirectory(workingDir)) {
-            LogMessage(LogStream, wxString::Format(wxT("couldn't cd to %s"), workingDir));
+            WriteLogMessage(LogStream, wxString::Format(wxT("couldn't cd to %s"), workingDir));
         }
     }
 
-    LogMessage(LogStream, wxT("PostInstall finished"));
+    WriteLogMessage(LogStream, wxT("PostInstall finished"));
     if (!ok) {
         ShowError(wxString::Format(_("Bei der Installation des CAPI Treibers ist ein Fehler "
                                      "aufgetreten.\nGenauere Informationen finden Sie in der "

@@ -5,7 +5,7 @@
 #include "app/installer.h"
 #include "deploy/file_ops.h"
 #include "deploy/inittab_entry.h"
-#include "deploy/log_message.h"
+#include "branding/setup_log.h"
 #include "deploy/script_writer.h"
 #include "deploy/templates.h"
 #include "removal/exec.h"
@@ -36,7 +36,7 @@ wxString WriteInitScript(const wxString& product) {
 
 bool RunAndReport(const wxString& command, FILE* log) {
     if (Exec(command, log) != 0) return false;
-    LogMessage(log, wxString::Format(wxT("'%s' successful"), command));
+    WriteLogMessage(log, wxString::Format(wxT("'%s' successful"), command));
     return true;
 }
 
@@ -66,7 +66,7 @@ void Installer::RegisterService() {
     } else {
         const wxString initScript = WriteInitScript(product);
         if (initScript.empty()) {
-            LogMessage(LogStream, wxT("don't know where to create telvar script"));
+            WriteLogMessage(LogStream, wxT("don't know where to create telvar script"));
             return;
         }
         if (!RegisterInitScript(initScript, LogStream)) return;

@@ -6,7 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/textfile.h>
 
-#include "deploy/log_message.h"
+#include "branding/setup_log.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& pr
 
     wxTextFile file;
     if (!file.Create(path)) {
-        LogMessage(log, wxString::Format(wxT("Failed to create script %s"), path));
+        WriteLogMessage(log, wxString::Format(wxT("Failed to create script %s"), path));
         return false;
     }
     for (ScriptTemplate line = lines; *line; ++line) {

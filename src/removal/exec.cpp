@@ -6,7 +6,6 @@
 
 #include "app/os.h"
 #include "branding/setup_log.h"
-#include "deploy/log_message.h"
 
 namespace {
 
@@ -19,12 +18,12 @@ void LogCapturedLines(FILE* log, const wxArrayString& lines) {
 int Exec(const wxString& commandLine, FILE* log) {
     wxArrayString output;
     wxArrayString errors;
-    if (log) LogMessage(log, wxString::Format(wxT("Exec(%s)"), commandLine));
+    if (log) WriteLogMessage(log, wxString::Format(wxT("Exec(%s)"), commandLine));
 
     int result = RunCommand(commandLine, output, errors);
 
     if (log) {
-        LogMessage(log, wxString::Format(wxT("Exec(%s) returned %d:"), commandLine, result));
+        WriteLogMessage(log, wxString::Format(wxT("Exec(%s) returned %d:"), commandLine, result));
         // The two streams are kept apart: all output lines first, then all error lines.
         LogCapturedLines(log, output);
         LogCapturedLines(log, errors);
