@@ -5,8 +5,8 @@
 #include <wx/filefn.h>
 
 #include "app/installer.h"
-#include "deploy/file_ops.h"
 #include "branding/setup_log.h"
+#include "deploy/file_ops.h"
 #include "deploy/templates.h"
 #include "removal/exec.h"
 

@@ -9,8 +9,8 @@
 
 #include "app/installer.h"
 #include "app/source_dir.h"
-#include "deploy/file_ops.h"
 #include "branding/setup_log.h"
+#include "deploy/file_ops.h"
 #include "deploy/templates.h"
 #include "removal/exec.h"
 

@@ -3,9 +3,9 @@
 #include <wx/filefn.h>
 
 #include "app/installer.h"
+#include "branding/setup_log.h"
 #include "deploy/file_ops.h"
 #include "deploy/inittab_entry.h"
-#include "branding/setup_log.h"
 #include "deploy/script_writer.h"
 #include "deploy/templates.h"
 #include "removal/exec.h"
