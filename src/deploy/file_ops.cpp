@@ -7,6 +7,7 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <cerrno>
 #include <climits>
@@ -23,30 +24,6 @@ bool IsLink(const wxString& path) {
 bool IsDirectoryOrLinkToOne(const wxString& path) {
     struct stat st;
     return stat(path.fn_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A rename moves a link itself; where a rename is impossible the link is made anew beside the
-// backup and the original removed, since a copy would follow it.
-void MoveLink(const wxString& source, const wxString& destination) {
-    const std::string from(source.fn_str());
-    const std::string to(destination.fn_str());
-    if (rename(from.c_str(), to.c_str()) == 0 || errno != EXDEV) return;
-
-    std::vector<char> target(PATH_MAX + 1);
-    ssize_t length = readlink(from.c_str(), target.data(), target.size() - 1);
-    if (length < 0) return;
-    target[length] = '\0';
-    struct stat st;
-    if (lstat(to.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(to.c_str());
-    if (symlink(target.data(), to.c_str()) == 0) unlink(from.c_str());
-}
-
-void MoveEntry(const wxString& source, const wxString& destination) {
-    if (IsLink(source)) {
-        MoveLink(source, destination);
-    } else {
-        wxRenameFile(source, destination, true);
-    }
 }
 
 }  // namespace
@@ -80,6 +57,33 @@ void BackupFiles(const wxString& dir, const wxString& backupDir, const wxString&
     for (const wxString& name : names) {
         MoveEntry(dir + wxT("/") + name, backupDir + wxT("/") + name);
     }
+}
+
+// A rename moves a link itself; where a rename is impossible (another file system) the link is
+// made anew at the destination and the original removed, since a copy would follow it.
+void MoveEntry(const wxString& source, const wxString& destination) {
+    if (!IsLink(source)) {
+        wxRenameFile(source, destination, true);
+        return;
+    }
+    const std::string from(source.fn_str());
+    const std::string to(destination.fn_str());
+    if (rename(from.c_str(), to.c_str()) == 0) return;
+    if (errno != EXDEV) {
+        wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), source, destination);
+        return;
+    }
+    std::vector<char> target(PATH_MAX + 1);
+    ssize_t length = readlink(from.c_str(), target.data(), target.size() - 1);
+    if (length < 0) return;
+    target[length] = '\0';
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(to.c_str());
+    if (symlink(target.data(), to.c_str()) != 0) {
+        wxLogSysError(wxT("Failed to create symlink '%s'"), destination);
+        return;
+    }
+    unlink(from.c_str());
 }
 
 bool MakeSymlink(const wxString& link, const wxString& target) {

@@ -1,4 +1,4 @@
-// File operations shared by the deployment steps.
+// File operations shared by the deployment and removal steps.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -13,6 +13,10 @@ wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern);
 
 // Moves the entries of dir matching pattern into backupDir, links as links.
 void BackupFiles(const wxString& dir, const wxString& backupDir, const wxString& pattern);
+
+// Moves an entry over whatever has its name at the destination; a link is moved as a link, also
+// between file systems. Failures are reported by the file facility and not looked at.
+void MoveEntry(const wxString& source, const wxString& destination);
 
 // Makes link a symbolic link to target; false when something is in the way or the directory is
 // missing. The deployment steps do not look at the result.

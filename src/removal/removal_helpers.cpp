@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "deploy/file_ops.h"
+
 namespace {
 
 // File names are handled as the bytes the kernel has: a name that is not valid in the locale's
@@ -101,25 +103,6 @@ void RemoveEntryAt(int dirFd, const std::string& dirPath, const DirEntry& entry)
     }
 }
 
-// Moves a link as a link: a rename keeps it, and where a rename is impossible (another file
-// system) the link is made anew instead of copying whatever it points to.
-void MoveLink(const std::string& from, const std::string& to) {
-    if (rename(from.c_str(), to.c_str()) == 0) return;
-    if (errno != EXDEV) {
-        wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), Shown(from), Shown(to));
-        return;
-    }
-    std::vector<char> target(PATH_MAX + 1);
-    ssize_t length = readlink(from.c_str(), target.data(), target.size() - 1);
-    if (length < 0) return;
-    target[length] = '\0';
-    if (symlink(target.data(), to.c_str()) != 0) {
-        wxLogSysError(wxT("Failed to create symlink '%s'"), Shown(to));
-        return;
-    }
-    unlink(from.c_str());
-}
-
 }  // namespace
 
 void RemoveIfExists(const wxString& path) {
@@ -136,11 +119,7 @@ void RestoreFiles(const wxString& backupDir, const wxString& systemDir, const wx
     for (const wxString& backup : backups) {
         wxString target = systemDir + wxT("/") + wxFileName(backup).GetFullName();
         wxRemoveFile(target);
-        if (IsLink(FsPath(backup))) {
-            MoveLink(FsPath(backup), FsPath(target));
-        } else {
-            wxRenameFile(backup, target, true);
-        }
+        MoveEntry(backup, target);
     }
 }
 
