@@ -3,6 +3,8 @@
 
 #include <wx/log.h>
 
+#include <cstdio>
+
 #include "app/console_installer.h"
 #include "app/locale_init.h"
 #include "app/run_options.h"
@@ -11,6 +13,8 @@
 SetupApp::~SetupApp() = default;
 
 bool SetupApp::OnInit() {
+    // Progress lines appear as they happen, also when the output goes to a pipe or a file.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     wxLog::SetActiveTarget(new wxLogStderr);
     CommandLine commandLine = ParseCommandLine(argc, argv);
     InitSourceDir(commandLine.SourceArg);
