@@ -22,6 +22,9 @@ int ConsoleInstaller::Run(const wxString& oemDir) {
     ClearAbortSignal();
     InstallAbortHandler(this);
     int status = RunPhases(oemDir);
+    // A signal recorded before the confirmation ends the run, also one that came after the
+    // driver's last look, while a refusal was being shown.
+    if (AbortSignalled()) status = ExitAborted;
     if (status == ExitAborted && Shows()) {
         PrintLine(wxT("\n"));
         PrintLine(_("Installation abgebrochen"));

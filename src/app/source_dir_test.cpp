@@ -1,6 +1,10 @@
 #include "app/source_dir.h"
 
 #include <gtest/gtest.h>
+#include <libgen.h>
+
+#include <climits>
+#include <cstdlib>
 
 TEST(SourceDir, TakenFromTheFileArgument) {
     struct {
@@ -24,7 +28,8 @@ TEST(SourceDir, TakenFromTheFileArgument) {
 }
 
 TEST(SourceDir, DefaultsToTheExecutablesDirectory) {
+    char exe[PATH_MAX];
+    ASSERT_NE(realpath("/proc/self/exe", exe), nullptr);
     InitSourceDir("");
-    EXPECT_FALSE(GetSourceDir().empty());
-    EXPECT_TRUE(GetSourceDir().StartsWith("/"));
+    EXPECT_EQ(GetSourceDir(), wxString(dirname(exe)));
 }
