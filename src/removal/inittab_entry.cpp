@@ -19,13 +19,15 @@ bool IsServiceEntry(const std::string& line) {
 
 }  // namespace
 
+// A line ends at LF, CRLF or a lone CR, as in any text file; the ending stays with its line.
 std::string WithoutFirstServiceEntry(const std::string& text) {
     size_t start = 0;
     while (start < text.size()) {
-        size_t newline = text.find('\n', start);
-        size_t next = newline == std::string::npos ? text.size() : newline + 1;
-        size_t end = newline == std::string::npos ? text.size() : newline;
-        if (end > start && text[end - 1] == '\r') --end;  // a CRLF line
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        size_t next = end;
+        if (next < text.size() && text[next] == '\r') ++next;
+        if (next < text.size() && text[next] == '\n') ++next;
         if (IsServiceEntry(text.substr(start, end - start))) {
             return text.substr(0, start) + text.substr(next);
         }

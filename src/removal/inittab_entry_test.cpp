@@ -38,6 +38,8 @@ TEST(InittabEntry, OnlyTheFirstServiceLineGoes) {
         {"action with a longer name still matches", "cp:3:waitfor:/x\nz\n", "z\n"},
         {"CRLF and LF endings are kept", "a\r\ncp:5:wait:/x\r\nb\nc\r\n", "a\r\nb\nc\r\n"},
         {"last line without an ending", "a\ncp:5:wait:/x", "a\n"},
+        {"a lone CR ends a line too", "cp:2:wait:/x\rid:2:initdefault:\r", "id:2:initdefault:\r"},
+        {"CR then LF then LF", "cp:2:wait:/x\r\n\nb\n", "\nb\n"},
         {"the entry as the only content", "cp:0123456S:wait:/etc/rc.d/telvar\n", ""},
         {"Latin-1 and UTF-8 bytes are not re-encoded",
          "# Gr\xfc\xdf"

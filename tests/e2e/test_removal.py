@@ -116,11 +116,17 @@ def test_a_failing_command_changes_nothing_else(sandbox):
     sb.missing("update-rc.d")
     sb.missing("udevcontrol")
 
+    installed = [P] + sb.walk(P)
+
     r = run_uninstaller(sb)
 
     assert r.status == 0, r.stderr
     assert_system_files_back(sb)
     assert_product_gone(sb)
+    # The failures change nothing: exactly what a clean removal changes has changed.
+    hooks = [INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + TOOL_LINKS
+    expected = set(installed + hooks + list(SYSTEM_FILES) + [INITTAB, SETUP_LOG])
+    assert sb.changed() == sorted(expected)
     log = sb.log()
     assert "Exec(systemctl disable telvar) returned 1:\n   Failed to disable unit\n" in log
     assert re.search(r"Exec\(update-rc.d telvar remove\) returned -1:", log)
