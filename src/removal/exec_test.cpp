@@ -115,6 +115,8 @@ TEST_F(ExecTest, FileWithoutExecutePermissionCannotStart) {
 }
 
 TEST_F(ExecTest, WordsAreSplitByUnixRulesWithoutAShell) {
+    // The commands run in the scratch directory, where a redirection would leave its file.
+    ScopedWorkingDir here(dir_.Path());
     std::string args = Script("args", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done");
     const struct {
         std::string arguments;
@@ -138,7 +140,7 @@ TEST_F(ExecTest, WordsAreSplitByUnixRulesWithoutAShell) {
             << LogLines().at(0);
     }
     struct stat st;
-    EXPECT_NE(stat("out", &st), 0) << "a redirection must not create a file";
+    EXPECT_NE(stat((dir_ / "out").c_str(), &st), 0) << "a redirection must not create a file";
 }
 
 TEST_F(ExecTest, OutputLinesComeBeforeErrorLines) {

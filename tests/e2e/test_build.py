@@ -5,6 +5,7 @@ import pytest
 
 from deploy_support import (BUILD, DIR_PRODUCT, DRIVER, FAILURE_REPORT, KERNEL_RELEASE, PRODUCT,
                             PayloadFile, calls, exec_results, install, log_entries, prepare)
+from payload_zip import Entry, make_zip
 
 MAKEFILE = BUILD + "/Makefile"
 FIRST_LINE_24 = "OBJECTS     = linux.o telmodbase.o\n"
@@ -134,3 +135,26 @@ def test_failed_make_ends_with_status_6_and_no_service(sandbox, make, result):
     entries = log_entries(sb.log())
     assert entries[-1] == "PostInstall finished"
     assert not any(e.startswith("couldn't cd to") for e in entries)
+
+
+def test_payload_without_a_build_directory_fails_before_make(sandbox):
+    """No Makefile can be written and the build directory cannot be entered: both are logged,
+    nothing is made or registered, and the installer's own working directory comes back."""
+    sb = sandbox
+    telctl = PayloadFile(DIR_PRODUCT, DRIVER, "telctl", b"#!/bin/sh\n", 0o755)
+    pkg = sb.package(data_zip=make_zip([Entry(telctl.entry, telctl.data, telctl.mode)]))
+    sb.mkdir("/srv")
+
+    r = install(sb, pkg, cwd="/srv")
+
+    assert r.status == 6
+    assert r.stdout.endswith(FAILURE_REPORT)
+    entries = log_entries(sb.log())
+    start = entries.index("PostInstall started")
+    failures = [e for e in entries[start:] if not e.startswith("Exec(")]
+    assert failures == ["PostInstall started",
+                        "Failed to create script %s" % MAKEFILE,
+                        "couldn't cd to %s/build" % PRODUCT,
+                        "PostInstall finished"]
+    assert sb.is_dir(PRODUCT + "/driver")
+    assert calls(sb, "make") == [] and REGISTRATIONS.isdisjoint(calls(sb))
