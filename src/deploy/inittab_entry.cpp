@@ -12,21 +12,11 @@
 
 namespace {
 
-// Each byte read as one character, so that the pattern sees the line whatever its encoding.
-bool IsEndComment(const std::string& line) {
-    static const wxRegEx endComment(wxT("^# [Ee]nd of .*$"), wxRE_EXTENDED);
-    return endComment.Matches(wxString::From8BitData(line.data(), line.size()));
-}
-
 // Where the entry goes: the start of the first "end of" comment line, or the end of the text.
 size_t EntryOffset(const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t newline = text.find('\n', start);
-        size_t end = newline == std::string::npos ? text.size() : newline;
-        if (end > start && text[end - 1] == '\r') --end;
-        if (IsEndComment(text.substr(start, end - start))) return start;
-        start = newline == std::string::npos ? text.size() : newline + 1;
+    static const wxRegEx endComment(wxT("^# [Ee]nd of .*$"), wxRE_EXTENDED);
+    for (const TextLine& line : SplitLines(text)) {
+        if (LineMatches(endComment, text, line)) return line.Start;
     }
     return text.size();
 }
@@ -42,7 +32,9 @@ bool InsertInittabEntry(const wxString& path, const wxString& entry) {
     std::string line(entry.utf8_str());
     line += '\n';
     // Appended after a last line without its ending, the entry would join that line.
-    if (offset == text.size() && !text.empty() && text.back() != '\n') line.insert(0, 1, '\n');
+    if (offset == text.size() && !text.empty() && text.back() != '\n' && text.back() != '\r') {
+        line.insert(0, 1, '\n');
+    }
     text.insert(offset, line);
     ReplaceFileAtomically(file, text);
     return true;

@@ -39,6 +39,8 @@ TEST(InsertInittabEntry, GoesBeforeTheFirstEndCommentOrAtTheEnd) {
          "e\n" +
              std::string(Entry) + "\n# End of /etc/inittab\n"},
         {"mixed endings kept", "a\r\nb\n\nc\r\n", "a\r\nb\n\nc\r\n" + std::string(Entry) + "\n"},
+        {"lone CR ends a line", "a\r# End of x\r", "a\r" + std::string(Entry) + "\n# End of x\r"},
+        {"last line ended by a lone CR", "a\rb\r", "a\rb\r" + std::string(Entry) + "\n"},
     };
     for (const auto& c : cases) {
         ScratchDir dir;

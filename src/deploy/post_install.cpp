@@ -2,13 +2,13 @@
 // script, the CAPI headers, libraries and tool links with the system's own files moved into the
 // backup tree, the udev rules, and the driver build with registration and start.
 #include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include <cstdio>
 
 #include "app/installer.h"
 #include "app/source_dir.h"
+#include "branding/oem_info.h"
 #include "branding/setup_log.h"
 #include "deploy/file_ops.h"
 #include "deploy/templates.h"
@@ -85,8 +85,7 @@ bool Installer::PostInstall() {
     CopyIfExists(SourcePath(wxT("setup")), product + wxT("/uninstall"));
     CopyIfExists(SourcePath(wxT("de"), wxT("setup.mo")), product + wxT("/de/setup.mo"));
     CopyIfExists(SourcePath(wxT("en"), wxT("setup.mo")), product + wxT("/en/setup.mo"));
-    CopyIfExists(wxFileName(OemDir, wxT("oeminfo.dat")).GetFullPath(),
-                 product + wxT("/oeminfo.dat"));
+    CopyIfExists(OemInfoPath(OemDir), product + wxT("/oeminfo.dat"));
 
     bool ok = CreateScript(product + wxT("/telsvc.rc"), ServiceControlScript, product, LogStream);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filename.h>
+#include <wx/regex.h>
 
 #include <cerrno>
 #include <climits>
@@ -77,4 +78,23 @@ bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
     }
     SyncDirectory(target);
     return true;
+}
+
+std::vector<TextLine> SplitLines(const std::string& text) {
+    std::vector<TextLine> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        size_t next = end;
+        if (next < text.size() && text[next] == '\r') ++next;
+        if (next < text.size() && text[next] == '\n') ++next;
+        lines.push_back({start, end, next});
+        start = next;
+    }
+    return lines;
+}
+
+bool LineMatches(const wxRegEx& pattern, const std::string& text, const TextLine& line) {
+    return pattern.Matches(wxString::From8BitData(text.data() + line.Start, line.End - line.Start));
 }

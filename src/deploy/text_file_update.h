@@ -5,6 +5,9 @@
 #include <wx/string.h>
 
 #include <string>
+#include <vector>
+
+class wxRegEx;
 
 // Reads the whole file that path names, through any links, and gives the path it really lies at,
 // so that an edit replaces that file and a link to it stays. False when it cannot be read.
@@ -14,3 +17,16 @@ bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& 
 // path. The new file gets the mode, owner and group of the file it replaces (0644 when there is
 // none). On failure path is untouched, the temporary file is gone and the result is false.
 bool ReplaceFileAtomically(const wxString& path, const std::string& contents);
+
+// One line of a text held as bytes: its characters are [Start, End), its line ending runs up to
+// Next, where the following line starts.
+struct TextLine {
+    size_t Start, End, Next;
+};
+
+// The lines of a text; a line ends at LF, CRLF or a lone CR, as in any text file.
+std::vector<TextLine> SplitLines(const std::string& text);
+
+// Whether the line matches the pattern, each byte read as one character, so that a pattern
+// sees the line whatever the file's encoding.
+bool LineMatches(const wxRegEx& pattern, const std::string& text, const TextLine& line);

@@ -7,31 +7,12 @@
 
 #include "deploy/text_file_update.h"
 
-namespace {
-
-const wxChar ServiceEntryPattern[] = wxT("^cp:[0-9S]*:wait.*$");
-
-// Each byte read as one character, so that the pattern sees the line whatever its encoding.
-bool IsServiceEntry(const std::string& line) {
-    static const wxRegEx serviceEntry(ServiceEntryPattern, wxRE_EXTENDED);
-    return serviceEntry.Matches(wxString::From8BitData(line.data(), line.size()));
-}
-
-}  // namespace
-
-// A line ends at LF, CRLF or a lone CR, as in any text file; the ending stays with its line.
 std::string WithoutFirstServiceEntry(const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        size_t next = end;
-        if (next < text.size() && text[next] == '\r') ++next;
-        if (next < text.size() && text[next] == '\n') ++next;
-        if (IsServiceEntry(text.substr(start, end - start))) {
-            return text.substr(0, start) + text.substr(next);
+    static const wxRegEx serviceEntry(wxT("^cp:[0-9S]*:wait.*$"), wxRE_EXTENDED);
+    for (const TextLine& line : SplitLines(text)) {
+        if (LineMatches(serviceEntry, text, line)) {
+            return text.substr(0, line.Start) + text.substr(line.Next);
         }
-        start = next;
     }
     return text;
 }
