@@ -6,14 +6,15 @@
 #include <memory>
 
 #include "payload/payload_archive.h"
+#include "system/product_dirs.h"
 
 namespace {
 
 // The installer's target directories by directory number; number 0 is its working directory.
-const char* const TargetDirectories[] = {
-    "", "/usr/lib/telvar", "/usr/lib/telvar/de", "/usr/lib/telvar/en", "/usr/lib/telvar/build",
-};
-constexpr size_t TargetDirectoryCount = sizeof(TargetDirectories) / sizeof(TargetDirectories[0]);
+const wxArrayString& TargetDirectories() {
+    static const wxArrayString dirs = PayloadTargetDirs(ProductDirectory());
+    return dirs;
+}
 
 struct BitName {
     int Bit;
@@ -68,7 +69,7 @@ wxString FormatTable(const std::vector<Row>& rows) {
 
 bool HasTargetDirectory(const ListedEntry& entry) {
     return entry.InFormat && entry.Parsed.Directory >= 0 &&
-           static_cast<size_t>(entry.Parsed.Directory) < TargetDirectoryCount;
+           static_cast<size_t>(entry.Parsed.Directory) < TargetDirectories().size();
 }
 
 wxString TargetText(const ListedEntry& entry) {
@@ -123,13 +124,13 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
 
 wxString TargetPath(const ListedEntry& entry) {
     if (!HasTargetDirectory(entry) || !IsPlainFileName(entry.Parsed.FileName)) return "";
-    const wxString directory = TargetDirectories[entry.Parsed.Directory];
+    const wxString directory = TargetDirectories()[entry.Parsed.Directory];
     return (directory.empty() ? wxString(".") : directory) + "/" + entry.Parsed.FileName;
 }
 
 bool IsSelectedBy(const ListedEntry& entry, const PayloadSelection& selection) {
-    return entry.InFormat &&
-           IsSelected(entry.Parsed, selection.Components, selection.Platform, TargetDirectoryCount);
+    return entry.InFormat && IsSelected(entry.Parsed, selection.Components, selection.Platform,
+                                        TargetDirectories().size());
 }
 
 wxString FormatPayloadListing(const std::vector<ListedEntry>& entries,

@@ -7,15 +7,13 @@
 #include "app/abort_signal.h"
 #include "app/installer.h"
 #include "app/os.h"
+#include "system/product_dirs.h"
 
 namespace {
-const wxChar* const ProductShortName = wxT("telvar");
-const wxChar* const ProductParent = wxT("/usr/lib/");
 const wxChar* const ModulesDir = wxT("/lib/modules/");
 const wxChar* const HeadersSuffix = wxT("/build/include");
 const wxChar* const Gtk2Library = wxT("libgtk-x11-2.0.so.0");
 const wxChar* const Gtk1Library = wxT("libgtk-1.2.so.0");
-const wxChar* const ProductSubdirs[] = {wxT("/de"), wxT("/en"), wxT("/build")};
 
 // The first line a command prints, when it succeeds; empty otherwise. Neither the command nor
 // its output reaches the log.
@@ -81,10 +79,7 @@ bool Installer::CheckSystem(const wxString& oemDir) {
 
     Platform |= ToolkitBit();
 
-    ProductDir = wxString(ProductParent) + ProductShortName;
-    TargetDirs.clear();
-    TargetDirs.push_back(wxString());
-    TargetDirs.push_back(ProductDir);
-    for (const wxChar* subdir : ProductSubdirs) TargetDirs.push_back(ProductDir + subdir);
+    ProductDir = ProductDirectory();
+    TargetDirs = PayloadTargetDirs(ProductDir);
     return true;
 }
