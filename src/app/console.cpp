@@ -9,7 +9,7 @@
 #include <cwctype>
 #include <string>
 
-#include "app/abort_signal.h"
+#include "core/abort_signal.h"
 
 namespace {
 FILE* Out = stdout;

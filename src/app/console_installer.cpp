@@ -3,9 +3,9 @@
 
 #include <wx/intl.h>
 
-#include "app/abort_signal.h"
 #include "app/console.h"
-#include "app/os.h"
+#include "core/abort_signal.h"
+#include "os/command.h"
 #include "system/size_figures.h"
 
 bool ConsoleInstaller::UICopyFiles(const wxString& name, int, int) {

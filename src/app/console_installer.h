@@ -1,7 +1,7 @@
 // The console form of the installer: its user-interface hooks, the run frame and the driver.
 #pragma once
 
-#include "app/installer.h"
+#include "core/installer.h"
 
 class ConsoleInstaller : public Installer {
   public:

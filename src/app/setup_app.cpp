@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/console_installer.h"
 #include "app/locale_init.h"
-#include "app/run_options.h"
-#include "app/source_dir.h"
+#include "core/source_dir.h"
 
 SetupApp::~SetupApp() = default;
 

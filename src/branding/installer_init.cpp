@@ -1,8 +1,8 @@
 // Construction of the installer object: placeholder table, product title, setup log.
-#include "app/installer.h"
-#include "app/source_dir.h"
 #include "branding/oem_info.h"
-#include "branding/setup_log.h"
+#include "core/installer.h"
+#include "core/setup_log.h"
+#include "core/source_dir.h"
 
 Installer::Installer(::RunOptions options) {
     StartTime = time(nullptr);
@@ -27,12 +27,4 @@ void Installer::ReadProductTitle(const wxString& path) {
 void Installer::OpenLog() {
     LogPath = SetupLogPath();
     LogStream = OpenSetupLog(LogPath, StartTime);
-}
-
-void Installer::Log(const wxString& message) {
-    WriteLogMessage(LogStream, message);
-}
-
-void Installer::Log(const wxString& format, const wxString& argument) {
-    WriteLogEntry(LogStream, format.wc_str(), static_cast<const wchar_t*>(argument.wc_str()));
 }

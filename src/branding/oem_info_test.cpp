@@ -7,8 +7,8 @@
 
 #include <regex>
 
-#include "app/installer.h"
-#include "app/source_dir.h"
+#include "core/installer.h"
+#include "core/source_dir.h"
 #include "testing/scratch.h"
 
 namespace {

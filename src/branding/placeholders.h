@@ -1,7 +1,7 @@
 // Placeholder expansion: "<NAME>" in a text replaced from the installer's table.
 #pragma once
 
-#include "app/installer.h"
+#include "core/installer.h"
 
 // A title that reaches its own placeholder again after its first character would expand without
 // end; no real text comes near this many values inserted in one call.

@@ -4,11 +4,11 @@
 
 #include <wx/filefn.h>
 
-#include "app/installer.h"
-#include "branding/setup_log.h"
-#include "deploy/file_ops.h"
+#include "core/exec.h"
+#include "core/installer.h"
+#include "core/setup_log.h"
 #include "deploy/templates.h"
-#include "removal/exec.h"
+#include "os/file_system.h"
 
 ScriptTemplate MakefileTemplateFor(const wxString& kernelRelease) {
     return kernelRelease.Matches(wxT("2.4.*")) ? Makefile24Template : KbuildMakefileTemplate;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "deploy/text_file_update.h"
+#include "os/text_file.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <cstdio>
 
-#include "app/installer.h"
-#include "app/source_dir.h"
 #include "branding/oem_info.h"
-#include "branding/setup_log.h"
-#include "deploy/file_ops.h"
+#include "core/exec.h"
+#include "core/installer.h"
+#include "core/setup_log.h"
+#include "core/source_dir.h"
 #include "deploy/templates.h"
-#include "removal/exec.h"
+#include "os/file_system.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // (systemd, insserv, update-rc.d, rc link directories, inittab), then one start of the driver.
 #include <wx/filefn.h>
 
-#include "app/installer.h"
-#include "branding/setup_log.h"
-#include "deploy/file_ops.h"
+#include "core/exec.h"
+#include "core/installer.h"
+#include "core/setup_log.h"
 #include "deploy/inittab_entry.h"
 #include "deploy/script_writer.h"
 #include "deploy/templates.h"
-#include "removal/exec.h"
+#include "os/file_system.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/textfile.h>
 
-#include "branding/setup_log.h"
+#include "core/setup_log.h"
 
 namespace {
 

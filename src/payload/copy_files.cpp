@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "app/installer.h"
-#include "app/source_dir.h"
+#include "core/installer.h"
+#include "core/source_dir.h"
+#include "os/target_file.h"
 #include "payload/payload_archive.h"
-#include "payload/target_file.h"
 
 namespace {
 // Large enough that the reader and the writes run in long strides; the memory stays fixed

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/installer.h"
-#include "app/source_dir.h"
+#include "core/installer.h"
+#include "core/source_dir.h"
 #include "testing/scratch.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "core/product_dirs.h"
 #include "payload/payload_archive.h"
-#include "system/product_dirs.h"
 
 namespace {
 

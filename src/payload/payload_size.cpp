@@ -1,8 +1,8 @@
 // The uncompressed size of the payload entries this installation selects.
 #include <limits>
 
-#include "app/installer.h"
-#include "app/source_dir.h"
+#include "core/installer.h"
+#include "core/source_dir.h"
 #include "payload/payload_archive.h"
 
 // Sizes come from the central directory alone; nothing is decompressed. A damaged directory's

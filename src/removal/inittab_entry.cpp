@@ -5,7 +5,7 @@
 
 #include <wx/regex.h>
 
-#include "deploy/text_file_update.h"
+#include "os/text_file.h"
 
 std::string WithoutFirstServiceEntry(const std::string& text) {
     static const wxRegEx serviceEntry(wxT("^cp:[0-9S]*:wait.*$"), wxRE_EXTENDED);

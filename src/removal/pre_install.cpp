@@ -2,10 +2,10 @@
 // mechanism, give the system its own CAPI files back and delete what the installation added.
 #include <wx/filefn.h>
 
-#include "app/installer.h"
-#include "removal/exec.h"
+#include "core/exec.h"
+#include "core/installer.h"
+#include "os/file_removal.h"
 #include "removal/inittab_entry.h"
-#include "removal/removal_helpers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Uninstall: the removal of the installation, then of the product directory and the product's
 // configuration file.
-#include "app/installer.h"
-#include "removal/removal_helpers.h"
+#include "core/installer.h"
+#include "os/file_removal.h"
 
 namespace {
 

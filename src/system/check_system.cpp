@@ -4,10 +4,10 @@
 #include <wx/filefn.h>
 #include <wx/intl.h>
 
-#include "app/abort_signal.h"
-#include "app/installer.h"
-#include "app/os.h"
-#include "system/product_dirs.h"
+#include "core/abort_signal.h"
+#include "core/installer.h"
+#include "core/product_dirs.h"
+#include "os/command.h"
 
 namespace {
 const wxChar* const ModulesDir = wxT("/lib/modules/");

@@ -1,5 +1,5 @@
 // Tests of the deployment's copy and backup operations.
-#include "deploy/file_ops.h"
+#include "os/file_system.h"
 
 #include <gtest/gtest.h>
 

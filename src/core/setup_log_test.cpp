@@ -1,5 +1,5 @@
 // The setup log: where it goes, how it is opened, and the exact form of its lines.
-#include "branding/setup_log.h"
+#include "core/setup_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Operating-system wrappers: the user id and the synchronous command run.
-#include "app/os.h"
+#include "os/command.h"
 
 #include <unistd.h>
 #include <wx/utils.h>

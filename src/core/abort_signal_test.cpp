@@ -1,4 +1,4 @@
-#include "app/abort_signal.h"
+#include "core/abort_signal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/run_options.h"
+#include "core/run_options.h"
 
 enum ComponentBits : int { ComponentDriver = 1, ComponentConsoleTools = 2, ComponentGuiTools = 4 };
 enum PlatformBits : int {

@@ -1,5 +1,5 @@
 // Reading the command line into the run options word.
-#include "app/run_options.h"
+#include "app/command_line.h"
 
 #include <wx/cmdline.h>
 

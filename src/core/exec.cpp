@@ -1,11 +1,11 @@
 // The command runner: runs one command line to its end without a shell and records the
 // command, its result and everything it printed in the setup log.
-#include "removal/exec.h"
+#include "core/exec.h"
 
 #include <wx/arrstr.h>
 
-#include "app/os.h"
-#include "branding/setup_log.h"
+#include "core/setup_log.h"
+#include "os/command.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tests of the one-step replacement of system text files.
-#include "deploy/text_file_update.h"
+#include "os/text_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Removal helpers in a scratch directory: links are deleted or moved as links, never followed.
-#include "removal/removal_helpers.h"
+#include "os/file_removal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Replacing a system text file in one step: temporary file beside it, then a rename over it.
-#include "deploy/text_file_update.h"
+#include "os/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
 // The abort handler. It only records: a jump out of a handler could leave the allocator or the
 // console stream half-updated, so the main flow acts on the record at its waiting points.
-#include "app/abort_signal.h"
+#include "core/abort_signal.h"
 
 #include <poll.h>
 
 #include <cerrno>
 
-#include "app/installer.h"
+#include "core/installer.h"
 
 namespace {
 Installer* volatile RunningInstaller = nullptr;

@@ -1,5 +1,5 @@
 // The process-wide source directory and paths of files inside it.
-#include "app/source_dir.h"
+#include "core/source_dir.h"
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>

@@ -1,4 +1,4 @@
-#include "app/source_dir.h"
+#include "core/source_dir.h"
 
 #include <gtest/gtest.h>
 #include <libgen.h>

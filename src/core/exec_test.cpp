@@ -1,5 +1,5 @@
 // Tests of the command runner with small scripts in a scratch directory and a scratch log.
-#include "removal/exec.h"
+#include "core/exec.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

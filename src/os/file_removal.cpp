@@ -1,6 +1,6 @@
 // Removal helpers: deleting entries and trees, and moving backed-up files back, without ever
 // following a symbolic link.
-#include "removal/removal_helpers.h"
+#include "os/file_removal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "deploy/file_ops.h"
+#include "os/file_system.h"
 
 namespace {
 

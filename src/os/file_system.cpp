@@ -1,6 +1,6 @@
 // File operations shared by the deployment steps: a copy that only happens when there is
 // something to copy, and the move of a system directory's entries into the backup tree.
-#include "deploy/file_ops.h"
+#include "os/file_system.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

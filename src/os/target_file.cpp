@@ -1,6 +1,6 @@
 // Writing one payload file through the C library, so that the link refusal and the error of every
 // block are under the copy's control.
-#include "payload/target_file.h"
+#include "os/target_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

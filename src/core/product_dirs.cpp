@@ -1,5 +1,5 @@
 // The product directory and the payload's target directories.
-#include "system/product_dirs.h"
+#include "core/product_dirs.h"
 
 namespace {
 const wxChar ProductParent[] = wxT("/usr/lib/");

@@ -1,5 +1,5 @@
 // The setup log: its place in the home directory, its opening, and the line writers.
-#include "branding/setup_log.h"
+#include "core/setup_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
