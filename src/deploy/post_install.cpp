@@ -9,6 +9,7 @@
 #include "branding/oem_info.h"
 #include "core/exec.h"
 #include "core/installer.h"
+#include "core/messages.h"
 #include "core/setup_log.h"
 #include "core/source_dir.h"
 #include "deploy/templates.h"
@@ -105,11 +106,8 @@ bool Installer::PostInstall() {
 
     WriteLogMessage(LogStream, wxT("PostInstall finished"));
     if (!ok) {
-        ShowError(wxString::Format(_("Bei der Installation des CAPI Treibers ist ein Fehler "
-                                     "aufgetreten.\nGenauere Informationen finden Sie in der "
-                                     "Datei %s."),
-                                   LogPath),
-                  _("Build Fehler"));
+        ShowError(wxString::Format(_(Message::DriverFailed), LogPath),
+                  _(Message::DriverFailedCaption));
     }
     return ok;
 }

@@ -1,6 +1,7 @@
 // Listing a payload archive as the installer would read it.
 #include "payload/payload_listing.h"
 
+#include <wx/filefn.h>
 #include <wx/log.h>
 
 #include <memory>
@@ -103,7 +104,9 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
     entries.clear();
     PayloadArchive payload(archive);
     if (!payload.IsOpen()) {
-        error = wxString::Format("cannot open %s", archive);
+        error = wxFileExists(archive)
+                    ? wxString::Format("%s is not a readable zip archive", archive)
+                    : wxString::Format("cannot open %s", archive);
         return false;
     }
     while (std::unique_ptr<wxZipEntry> zipEntry = payload.NextEntry()) {
