@@ -6,7 +6,7 @@
 #include "app/console.h"
 #include "core/abort_signal.h"
 #include "core/messages.h"
-#include "os/command.h"
+#include "os/system_info.h"
 #include "system/size_figures.h"
 
 bool ConsoleInstaller::UICopyFiles(const wxString& name, int, int) {

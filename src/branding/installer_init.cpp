@@ -3,9 +3,10 @@
 #include "core/installer.h"
 #include "core/setup_log.h"
 #include "core/source_dir.h"
+#include "os/system_info.h"
 
 Installer::Installer(::RunOptions options) {
-    StartTime = time(nullptr);
+    StartTime = CurrentTime();
     RunOptions = options;
     ReadProductTitle(SourcePath(wxT("oeminfo.dat")));
     PlaceholderTable[wxT("OEMMAIL")] = OemMail;

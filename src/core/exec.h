@@ -5,4 +5,6 @@
 
 #include <cstdio>
 
+// Returns the exit status. The log holds the command, its status and its output, so a caller
+// that goes on whatever the command says may leave the status unread.
 int Exec(const wxString& commandLine, FILE* log);

@@ -10,17 +10,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/payload_format.h"
 #include "core/run_options.h"
 
-enum ComponentBits : int { ComponentDriver = 1, ComponentConsoleTools = 2, ComponentGuiTools = 4 };
-enum PlatformBits : int {
-    PlatformI386 = 1,
-    PlatformX86_64 = 2,
-    PlatformGtk1 = 4,
-    PlatformGtk2 = 8
-};
-
 using PlaceholderMap = wxStringToStringHashMap;
+
+// The kernel module build's outcome. A Makefile that could not be written does not stop the
+// build (an older one may serve), but the installation then counts as failed.
+enum class DriverBuild { Built, BuiltWithoutMakefile, Failed };
 
 class Installer {
   public:
@@ -44,7 +41,7 @@ class Installer {
     bool RemoveProduct();
 
     // Steps of the post-installation phase.
-    bool BuildDriver(bool& ok);
+    DriverBuild BuildDriver();
     void RegisterService();
 
     void ReloadOemInfo(const wxString& dir);

@@ -11,6 +11,8 @@
 #include <cwchar>
 #include <string>
 
+#include "os/system_info.h"
+
 namespace {
 const wxChar LogFileName[] = wxT("setup.log");
 const char StartLineFormat[] = "--- Installer started on %s\n";
@@ -98,7 +100,7 @@ wxString LogTimestamp(time_t when) {
 
 void WriteLogEntry(FILE* log, const wxChar* format, ...) {
     if (!log) return;
-    wxString timestamp = LogTimestamp(time(nullptr));
+    wxString timestamp = LogTimestamp(CurrentTime());
     va_list args;
     va_start(args, format);
     wxString message = FormatLogMessage(format, args);

@@ -8,73 +8,86 @@
 
 #include "branding/oem_info.h"
 #include "core/exec.h"
+#include "core/installation_layout.h"
 #include "core/installer.h"
 #include "core/messages.h"
 #include "core/setup_log.h"
 #include "core/source_dir.h"
+#include "core/working_directory_guard.h"
 #include "deploy/templates.h"
 #include "os/file_system.h"
 
 namespace {
 
-// Every library directory gets the same names, linked to the product's library of one word size.
-struct LibraryLink {
-    const wxChar* name;
-    const wxChar* version;
-};
-const LibraryLink LibraryLinks[] = {
-    {wxT("libcapi20.so"), wxT("2")},
-    {wxT("libcapi20.so.2"), wxT("2")},
-    {wxT("libcapi20.so.3"), wxT("3")},
-};
+// The system's own entries of a row go into the backup tree before the product's take their place.
+void BackUp(const BackupRow& row, const wxString& product) {
+    BackupFiles(row.SystemDir, product + row.BackupDir, row.Pattern);
+}
 
-const wxChar* const ToolNames[] = {wxT("telconf"), wxT("telwatch")};
-
-const char* const UdevRulesPath = "/etc/udev/rules.d/10-telvar.rules";
-const char UdevRules[] =
-    "KERNEL==\"capi\",    NAME=\"capi20\", GROUP=\"uucp\", MODE=\"0660\"\n"
-    "KERNEL==\"capi*\",   NAME=\"capi/%n\", GROUP=\"uucp\", MODE=\"0660\"\n";
-
-// The system's own libraries in /usr/NAME go into the backup tree, the product's take their place.
-void ReplaceLibraries(const wxString& name, const wxString& product, bool wide) {
-    const wxString dir = wxT("/usr/") + name;
-    BackupFiles(dir, product + wxT("/backup/") + name, wxT("libcapi*"));
-    const wxString library = product + (wide ? wxT("/libcapi20_64.so.") : wxT("/libcapi20.so."));
+void LinkLibraries(const BackupRow& row, const wxString& product, bool wide) {
+    const wxString library = product + (wide ? WideLibraryEntry : NarrowLibraryEntry);
     for (const LibraryLink& link : LibraryLinks) {
-        MakeSymlink(dir + wxT("/") + link.name, library + link.version);
+        // A link that cannot be made leaves the directory as it was; nothing depends on it.
+        static_cast<void>(
+            MakeSymlink(row.SystemDir + wxString(wxT("/")) + link.Name, library + link.Version));
     }
 }
 
-void InstallHeaders(const wxString& product) {
-    BackupFiles(wxT("/usr/include"), product + wxT("/backup/include"), wxT("capi*.h"));
-    const wxString build = product + wxT("/build");
-    for (const wxString& name : MatchingEntries(build, wxT("capi*.h"))) {
-        CopyIfExists(build + wxT("/") + name, wxT("/usr/include/") + name);
+void InstallHeaders(const BackupRow& row, const wxString& product) {
+    BackUp(row, product);
+    const wxString build = product + BuildDirEntry;
+    for (const wxString& name : MatchingEntries(build, row.Pattern)) {
+        CopyIfExists(build + wxT("/") + name, row.SystemDir + wxString(wxT("/")) + name);
     }
 }
 
-// "/usr/lib" gets the library of the machine's own word size.
-void InstallLibraries(const wxString& product, int platform) {
-    if (wxDirExists(wxT("/usr/lib32"))) ReplaceLibraries(wxT("lib32"), product, false);
-    if (wxDirExists(wxT("/usr/lib64"))) ReplaceLibraries(wxT("lib64"), product, true);
-    ReplaceLibraries(wxT("lib"), product, (platform & PlatformX86_64) != 0);
+// The word-size directories only where the system has them; the main one always, with the
+// library of the machine's own word size.
+void InstallLibraries(const BackupRow& row, const wxString& product, int platform) {
+    const bool machineRow = row.Kind == BackupKind::MachineLibraries;
+    if (!machineRow && !wxDirExists(row.SystemDir)) return;
+    BackUp(row, product);
+    const bool wide =
+        machineRow ? (platform & PlatformX86_64) != 0 : row.Kind == BackupKind::WideLibraries;
+    LinkLibraries(row, product, wide);
+}
+
+void InstallSystemFiles(const wxString& product, int platform) {
+    for (const BackupRow& row : BackupTable) {
+        if (row.Made != Age::Current) continue;
+        if (row.Kind == BackupKind::Headers) {
+            InstallHeaders(row, product);
+        } else {
+            InstallLibraries(row, product, platform);
+        }
+    }
 }
 
 // The tools are linked for whichever of them the copy phase installed.
 void LinkTools(const wxString& product) {
     for (const wxChar* name : ToolNames) {
         const wxString tool = product + wxT("/") + name;
-        if (wxFileExists(tool)) MakeSymlink(wxT("/usr/bin/") + wxString(name), tool);
+        if (wxFileExists(tool)) static_cast<void>(MakeSymlink(ToolLink(name), tool));
     }
 }
 
 // Without a rules directory there is nothing to reload.
 void WriteUdevRules(FILE* log) {
-    FILE* rules = fopen(UdevRulesPath, "wt");
+    FILE* rules = fopen(UdevRulesPath().fn_str(), "wt");
     if (!rules) return;
     fputs(UdevRules, rules);
     fclose(rules);
-    Exec(wxT("udevcontrol reload_rules"), log);
+    // The rules apply at the next device event all the same.
+    Exec(UdevReloadCommand, log);
+}
+
+void CopyPackageFiles(const wxString& product, const wxString& oemDir) {
+    CopyIfExists(SourcePath(InstallerFileName), product + UninstallerEntry);
+    for (const wxChar* language : CatalogLanguages) {
+        CopyIfExists(SourcePath(language, CatalogFileName),
+                     product + wxT("/") + language + wxT("/") + CatalogFileName);
+    }
+    CopyIfExists(OemInfoPath(oemDir), product + OemInfoEntry);
 }
 
 }  // namespace
@@ -83,25 +96,19 @@ bool Installer::PostInstall() {
     WriteLogMessage(LogStream, wxT("PostInstall started"));
     const wxString& product = ProductDir;
 
-    CopyIfExists(SourcePath(wxT("setup")), product + wxT("/uninstall"));
-    CopyIfExists(SourcePath(wxT("de"), wxT("setup.mo")), product + wxT("/de/setup.mo"));
-    CopyIfExists(SourcePath(wxT("en"), wxT("setup.mo")), product + wxT("/en/setup.mo"));
-    CopyIfExists(OemInfoPath(OemDir), product + wxT("/oeminfo.dat"));
-
-    bool ok = CreateScript(product + wxT("/telsvc.rc"), ServiceControlScript, product, LogStream);
-
-    InstallHeaders(product);
-    InstallLibraries(product, Platform);
+    CopyPackageFiles(product, OemDir);
+    bool ok =
+        CreateScript(product + ServiceControlScriptEntry, ServiceControlScript, product, LogStream);
+    InstallSystemFiles(product, Platform);
     LinkTools(product);
     WriteUdevRules(LogStream);
 
     if (Components & ComponentDriver) {
-        // The build changes into the build directory; the installer's own one comes back after.
-        const wxString workingDir = wxGetCwd();
-        if (BuildDriver(ok)) RegisterService();
-        if (!wxSetWorkingDirectory(workingDir)) {
-            WriteLogMessage(LogStream, wxString::Format(wxT("couldn't cd to %s"), workingDir));
-        }
+        // The build changes into the build directory, and the registration runs there too.
+        WorkingDirectoryGuard workingDir(LogStream);
+        const DriverBuild build = BuildDriver();
+        ok = ok && build == DriverBuild::Built;
+        if (build != DriverBuild::Failed) RegisterService();
     }
 
     WriteLogMessage(LogStream, wxT("PostInstall finished"));

@@ -3,28 +3,15 @@
 #include <wx/filefn.h>
 
 #include "core/exec.h"
+#include "core/inittab_entry.h"
+#include "core/installation_layout.h"
 #include "core/installer.h"
 #include "core/setup_log.h"
-#include "deploy/inittab_entry.h"
 #include "deploy/script_writer.h"
 #include "deploy/templates.h"
 #include "os/file_system.h"
 
 namespace {
-
-const wxChar* const SystemdUnitPath = wxT("/etc/systemd/system/telvar.service");
-const wxChar* const InitScriptPaths[] = {wxT("/etc/init.d/telvar"), wxT("/etc/rc.d/telvar")};
-
-// Stop links where the init script's header asks for a stop, start links where it asks for a
-// start.
-const wxChar* const RcLinks[] = {
-    wxT("/etc/rc0.d/K21telvar"), wxT("/etc/rc1.d/K21telvar"), wxT("/etc/rc4.d/K21telvar"),
-    wxT("/etc/rc6.d/K21telvar"), wxT("/etc/rc2.d/S19telvar"), wxT("/etc/rc3.d/S19telvar"),
-    wxT("/etc/rc5.d/S19telvar"),
-};
-
-const wxChar* const InittabPath = wxT("/etc/inittab");
-const wxChar* const InittabEntryPrefix = wxT("cp:0123456S:wait:");
 
 // A script goes only where its directory is: a machine without one of them is normal, and trying
 // would only put the toolkit's complaint on the console.
@@ -34,7 +21,7 @@ bool WriteScriptWhereExpected(const wxString& path, ScriptTemplate lines, const 
 
 // The path the init script was written to, or an empty string when neither place would take it.
 wxString WriteInitScript(const wxString& product) {
-    for (const wxChar* path : InitScriptPaths) {
+    for (const wxString& path : PathsOf(InitScripts(), Age::Current)) {
         if (WriteScriptWhereExpected(path, InitScript, product)) return path;
     }
     return wxString();
@@ -48,18 +35,21 @@ bool RunAndReport(const wxString& command, FILE* log) {
 
 // Made whether or not the other rc directories exist; a failed link does not stop the start.
 void MakeRcLinks(const wxString& initScript) {
-    for (const wxChar* link : RcLinks) MakeSymlink(link, initScript);
+    for (const wxString& link : PathsOf(RcLinks(), Age::Current)) {
+        static_cast<void>(MakeSymlink(link, initScript));
+    }
 }
 
 // True when some route took the init script; it is then started.
 bool RegisterInitScript(const wxString& initScript, FILE* log) {
-    if (RunAndReport(wxT("insserv telvar"), log)) return true;
-    if (RunAndReport(wxT("update-rc.d telvar defaults"), log)) return true;
-    if (wxDirExists(wxT("/etc/rc0.d"))) {
+    const wxString service = ProductShortName();
+    if (RunAndReport(wxT("insserv ") + service, log)) return true;
+    if (RunAndReport(wxT("update-rc.d ") + service + wxT(" defaults"), log)) return true;
+    if (wxDirExists(RcLinkProbeDir)) {
         MakeRcLinks(initScript);
         return true;
     }
-    return InsertInittabEntry(InittabPath, InittabEntryPrefix + initScript);
+    return InsertServiceEntry(InittabPath, initScript);
 }
 
 }  // namespace
@@ -67,16 +57,16 @@ bool RegisterInitScript(const wxString& initScript, FILE* log) {
 // Nothing here changes the post-installation result: the module is built by now.
 void Installer::RegisterService() {
     const wxString& product = ProductDir;
-    if (WriteScriptWhereExpected(SystemdUnitPath, SystemdUnit, product)) {
-        Exec(wxT("systemctl enable telvar"), LogStream);
+    if (WriteScriptWhereExpected(SystemdUnitPath(), SystemdUnit, product)) {
+        Exec(wxT("systemctl enable ") + ProductShortName(), LogStream);
     } else {
         const wxString initScript = WriteInitScript(product);
         if (initScript.empty()) {
-            WriteLogMessage(LogStream, wxT("don't know where to create telvar script"));
+            Log(wxT("don't know where to create %s script"), ProductShortName());
             return;
         }
         if (!RegisterInitScript(initScript, LogStream)) return;
     }
     // Started directly, on a systemd machine too.
-    Exec(product + wxT("/telsvc.rc start"), LogStream);
+    Exec(product + ServiceControlScriptEntry + wxT(" start"), LogStream);
 }

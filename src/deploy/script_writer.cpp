@@ -2,26 +2,18 @@
 // "##OEMPATH##" standing for the product directory.
 #include "deploy/script_writer.h"
 
-#include <sys/stat.h>
 #include <wx/filefn.h>
 #include <wx/textfile.h>
 
 #include "core/setup_log.h"
-
-namespace {
-
-// Whatever is at the path goes first, a dangling link included: creating the file through a
-// dangling link would write wherever the link points.
-void RemoveExisting(const wxString& path) {
-    struct stat st;
-    if (lstat(path.fn_str(), &st) == 0) wxRemoveFile(path);
-}
-
-}  // namespace
+#include "os/file_removal.h"
+#include "os/file_system.h"
 
 bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir,
                   FILE* log) {
-    RemoveExisting(path);
+    // Whatever is at the path goes first, a dangling link included: creating the file through a
+    // dangling link would write wherever the link points.
+    RemoveIfExists(path);
 
     wxTextFile file;
     if (!file.Create(path)) {
@@ -35,6 +27,7 @@ bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& pr
     }
     file.Write();
     file.Close();
-    chmod(path.fn_str(), 0755);
+    // The file is there and complete; a mode that cannot be set shows when it is run.
+    static_cast<void>(SetPermissions(path, 0755));
     return true;
 }

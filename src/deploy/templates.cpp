@@ -111,3 +111,8 @@ const wxChar* const InitScript[] = {
     wxT("esac"),
     nullptr,
 };
+
+// The CAPI device nodes for members of the dial-out group.
+const char UdevRules[] =
+    "KERNEL==\"capi\",    NAME=\"capi20\", GROUP=\"uucp\", MODE=\"0660\"\n"
+    "KERNEL==\"capi*\",   NAME=\"capi/%n\", GROUP=\"uucp\", MODE=\"0660\"\n";

@@ -1,9 +1,11 @@
-// The generated files' templates, byte for byte, and the two shell scripts run by a real shell.
+// The generated files' templates, byte for byte against the texts the end-to-end tests share,
+// and the two shell scripts run by a real shell.
 #include "deploy/templates.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "core/installation_layout.h"
 #include "testing/scratch.h"
 
 namespace {
@@ -14,103 +16,26 @@ std::string Joined(ScriptTemplate lines) {
     return text;
 }
 
+// The expected texts are the ones the end-to-end tests compare the installed files with.
+std::string Expected(const std::string& name) {
+    return ReadFile(std::string(SETUP_EXPECTED_DIR) + "/" + name);
+}
+
 TEST(Templates, MatchTheirTextsByteForByte) {
     const struct {
         const char* name;
         ScriptTemplate lines;
-        const char* expected;
     } cases[] = {
-        {"ServiceControlScript", ServiceControlScript,
-         "#! /bin/sh\n"
-         "case \"$1\" in\n"
-         "\tstart) if [ ! -d /dev/capi ]; then\n"
-         "\t\t\tmkdir /dev/capi\n"
-         "\t\tfi\n"
-         "\t\tif [ ! -c /dev/capi20 ]; then\n"
-         "\t\t\tmknod /dev/capi20 c 68 0\n"
-         "\t\tfi\n"
-         "\n"
-         "\t\tchmod 766 /dev/capi\n"
-         "\t\tchmod 766 /dev/capi20\n"
-         "\n"
-         "\t\t/sbin/insmod ##OEMPATH##/driver/telmod.o\n"
-         "\t\tif [ $(($?)) -eq 0 ]; then\n"
-         "\t\t\tmount capifs /dev/capi -t capifs\n"
-         "#\t\t\t##OEMPATH##/telctl --svc\n"
-         "\t\tfi\n"
-         "\t\t;;\n"
-         "\n"
-         "\tstop)  ##OEMPATH##/telctl -u -q\n"
-         "\t\tumount /dev/capi\n"
-         "\t\t/sbin/rmmod telmod\n"
-         "\t\t;;\n"
-         "esac\n"},
-        {"Makefile24Template", Makefile24Template,
-         "OBJECTS     = linux.o telmodbase.o\n"
-         "KERNEL_INC  = /lib/modules/$(shell uname -r)/build/include\n"
-         "\n"
-         "../driver/telmod.o: $(OBJECTS)\n"
-         "\t$(LD) -r -nostartfiles -nodefaultlibs -nostdlib -o $@ $(OBJECTS)\n"
-         "\n"
-         "linux.o: linux.c linux.h\n"
-         "\t$(CC)  -O2 -c -march=i386 -fstrict-aliasing -I$(KERNEL_INC) -D_DRV_LINUX_ "
-         "-DEXPORT_SYMTAB -o $@ $<\n"},
-        {"KbuildMakefileTemplate", KbuildMakefileTemplate,
-         "ifneq ($(KERNELRELEASE),)\n"
-         "obj-m         := telmod.o\n"
-         "telmod-objs    := linux.o\n"
-         "EXTRA_CFLAGS  := -D_DRV_LINUX_\n"
-         "EXTRA_LDFLAGS := $M/telmodbase.o\n"
-         "\n"
-         "else\n"
-         "KDIR          := /lib/modules/$(shell uname -r)/build\n"
-         "PWD           := $(shell pwd)\n"
-         "\n"
-         "default:\n"
-         "\t$(MAKE) -C $(KDIR) M=$(PWD) modules\n"
-         "\tcp telmod.ko ../driver/telmod.o\n"
-         "endif\n"},
-        {"SystemdUnit", SystemdUnit,
-         "[Unit]\n"
-         "Description=Telvar driver\n"
-         "After=syslog.target\n"
-         "\n"
-         "[Service]\n"
-         "ExecStart=##OEMPATH##/telsvc.rc start\n"
-         "ExecStop=##OEMPATH##/telsvc.rc stop\n"
-         "Type=simple\n"
-         "RemainAfterExit=yes\n"
-         "\n"
-         "[Install]\n"
-         "WantedBy=multi-user.target\n"},
-        {"InitScript", InitScript,
-         "#! /bin/sh\n"
-         "\n"
-         "### BEGIN INIT INFO\n"
-         "# Provides:             telvar\n"
-         "# Required-Start:       $syslog\n"
-         "# Required-Stop:        $syslog\n"
-         "# Default-Start:        2 3 5\n"
-         "# Default-Stop:         0 1 4 6\n"
-         "# Short-Description:    Telvar CAPI driver\n"
-         "### END INIT INFO\n"
-         "\n"
-         "case $RUNLEVEL in\n"
-         "\t2|3|5) loadcapi=Y;;\n"
-         "\t*) loadcapi=N;;\n"
-         "esac\n"
-         "\n"
-         "case $PREVLEVEL in\n"
-         "\t2|3|5) unloadcapi=Y;;\n"
-         "\t*) unloadcapi=N;;\n"
-         "esac\n"
-         "\n"
-         "case $loadcapi$unloadcapi in\n"
-         "\tYN) ##OEMPATH##/telsvc.rc start;;\n"
-         "\tNY) ##OEMPATH##/telsvc.rc stop;;\n"
-         "esac\n"},
+        {"telsvc.rc", ServiceControlScript},  {"Makefile.2.4", Makefile24Template},
+        {"Makefile", KbuildMakefileTemplate}, {"telvar.service", SystemdUnit},
+        {"telvar.init", InitScript},
     };
-    for (const auto& c : cases) EXPECT_EQ(Joined(c.lines), c.expected) << c.name;
+    for (const auto& c : cases) {
+        const std::string expected = Expected(c.name);
+        EXPECT_FALSE(expected.empty()) << c.name;
+        EXPECT_EQ(Joined(c.lines), expected) << c.name;
+    }
+    EXPECT_EQ(std::string(UdevRules), Expected("10-telvar.rules"));
 }
 
 // Runs a command line through /bin/sh with extra environment and returns its exit status.
@@ -159,6 +84,36 @@ TEST(Templates, InitScriptStartsAndStopsByRunlevelChange) {
         EXPECT_EQ(RunShell(command), 0) << command;
         EXPECT_EQ(ReadFile(calls), c.expected) << command;
     }
+}
+
+// The run levels an init script header line names, such as "2 3 5" after "# Default-Start:".
+wxString HeaderLevels(const wxString& field) {
+    for (ScriptTemplate line = InitScript; *line; ++line) {
+        wxString text(*line);
+        if (text.StartsWith(wxT("# ") + field + wxT(":"))) {
+            wxString levels = text.AfterFirst(':');
+            levels.Replace(wxT(" "), wxT(""));
+            return levels;
+        }
+    }
+    return wxString();
+}
+
+// The run levels of the current rc links with the given prefix, such as "235" for "S19".
+wxString LinkLevels(const wxString& prefix) {
+    wxString levels;
+    for (const wxString& link : PathsOf(RcLinks(), Age::Current)) {
+        if (link.AfterLast('/').StartsWith(prefix)) levels += link[wxStrlen(wxT("/etc/rc"))];
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+// The links made where no tool registers the script stand for what the script's header asks.
+TEST(Templates, RcLinksMirrorTheInitScriptHeader) {
+    EXPECT_EQ(LinkLevels(wxT("S19")), HeaderLevels(wxT("Default-Start")));
+    EXPECT_EQ(LinkLevels(wxT("K21")), HeaderLevels(wxT("Default-Stop")));
+    EXPECT_EQ(LinkLevels(wxT("S19")), wxT("235"));
 }
 
 }  // namespace

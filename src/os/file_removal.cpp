@@ -16,34 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "os/entry_kind.h"
 #include "os/file_system.h"
 
 namespace {
-
-// File names are handled as the bytes the kernel has: a name that is not valid in the locale's
-// encoding must still be found and deleted. A trailing slash would make the kernel resolve a
-// link in the last component, so it is dropped.
-std::string FsPath(const wxString& path) {
-    std::string bytes(path.fn_str());
-    while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
-    return bytes;
-}
-
-wxString Shown(const std::string& path) {
-    wxString shown(path.c_str(), *wxConvFileName);
-    return shown.empty() ? wxString::From8BitData(path.c_str()) : shown;
-}
-
-bool IsLink(const std::string& path) {
-    struct stat entry;
-    return lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
-}
-
-// A directory in its own right, not a link to one.
-bool IsRealDirectory(const std::string& path) {
-    struct stat entry;
-    return lstat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
-}
 
 struct DirEntry {
     std::string name;
@@ -88,7 +64,7 @@ void RemoveEntryAt(int dirFd, const std::string& dirPath, const DirEntry& entry)
     std::string path = dirPath + "/" + entry.name;
     if (!entry.isDirectory) {
         if (unlinkat(dirFd, entry.name.c_str(), 0) != 0) {
-            wxLogSysError(wxT("File '%s' couldn't be removed"), Shown(path));
+            wxLogSysError(wxT("File '%s' couldn't be removed"), ShownPath(path));
         }
         return;
     }
@@ -99,21 +75,19 @@ void RemoveEntryAt(int dirFd, const std::string& dirPath, const DirEntry& entry)
         close(subFd);
     }
     if (unlinkat(dirFd, entry.name.c_str(), AT_REMOVEDIR) != 0) {
-        wxLogSysError(wxT("Directory '%s' couldn't be deleted"), Shown(path));
+        wxLogSysError(wxT("Directory '%s' couldn't be deleted"), ShownPath(path));
     }
 }
 
 }  // namespace
 
 void RemoveIfExists(const wxString& path) {
-    std::string entryPath = FsPath(path);
-    struct stat entry;
-    if (lstat(entryPath.c_str(), &entry) == 0) wxRemoveFile(Shown(entryPath));
+    if (EntryExists(path)) wxRemoveFile(ShownPath(FsPath(path)));
 }
 
 void RestoreFiles(const wxString& backupDir, const wxString& systemDir, const wxString& pattern) {
     // A backup directory that is a link would restore files from wherever it points.
-    if (!IsRealDirectory(FsPath(backupDir)) || !wxDirExists(systemDir)) return;
+    if (!IsRealDirectory(backupDir) || !wxDirExists(systemDir)) return;
     wxArrayString backups;
     wxDir::GetAllFiles(backupDir, &backups, pattern, wxDIR_FILES);
     for (const wxString& backup : backups) {
@@ -126,7 +100,7 @@ void RestoreFiles(const wxString& backupDir, const wxString& systemDir, const wx
 void RemoveTree(const wxString& dir) {
     std::string path = FsPath(dir);
     if (!wxDirExists(dir)) return;
-    if (IsLink(path)) {
+    if (IsLink(dir)) {
         // The tree handed in is itself a link to a directory: only the link goes.
         if (unlink(path.c_str()) != 0) wxLogSysError(wxT("File '%s' couldn't be removed"), dir);
         return;

@@ -14,12 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "os/entry_kind.h"
 
-bool IsLink(const wxString& path) {
-    struct stat st;
-    return lstat(path.fn_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+namespace {
 
 bool IsDirectoryOrLinkToOne(const wxString& path) {
     struct stat st;
@@ -88,4 +85,16 @@ void MoveEntry(const wxString& source, const wxString& destination) {
 
 bool MakeSymlink(const wxString& link, const wxString& target) {
     return symlink(target.fn_str(), link.fn_str()) == 0;
+}
+
+bool MakeDirectory(const wxString& dir) {
+    return wxMkdir(dir, 0777);
+}
+
+bool MakeDirectories(const wxString& dir) {
+    return wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+}
+
+bool SetPermissions(const wxString& path, int mode) {
+    return chmod(path.fn_str(), mode) == 0;
 }

@@ -9,9 +9,7 @@
 
 #include <cerrno>
 
-namespace {
-const int PermissionBits = 0777;
-}
+#include "os/file_io.h"
 
 TargetFile::~TargetFile() {
     Close();
@@ -27,17 +25,9 @@ bool TargetFile::Create(const wxString& path, int mode) {
 }
 
 bool TargetFile::Write(const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(Descriptor, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written < 0) wxLogSysError(wxT("can't write to file '%s'"), Path);
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
+    if (WriteAll(Descriptor, data, size)) return true;
+    if (errno != 0) wxLogSysError(wxT("can't write to file '%s'"), Path);
+    return false;
 }
 
 void TargetFile::SetTimes(time_t when) {

@@ -12,18 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "os/file_io.h"
 
-bool WriteAll(int fd, const std::string& contents) {
-    size_t written = 0;
-    while (written < contents.size()) {
-        ssize_t n = write(fd, contents.data() + written, contents.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
+namespace {
 
 // Takes over what the old file had; without an old file the new one is an ordinary 0644 file.
 bool CopyAttributes(int fd, const std::string& path) {
@@ -69,7 +60,8 @@ bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
     int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0) return false;
 
-    bool ok = WriteAll(fd, contents) && CopyAttributes(fd, target) && fsync(fd) == 0;
+    bool ok = WriteAll(fd, contents.data(), contents.size()) && CopyAttributes(fd, target) &&
+              fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {

@@ -6,13 +6,12 @@
 
 #include "core/installer.h"
 #include "core/source_dir.h"
+#include "os/file_io.h"
+#include "os/file_system.h"
 #include "os/target_file.h"
 #include "payload/payload_archive.h"
 
 namespace {
-// Large enough that the reader and the writes run in long strides; the memory stays fixed
-// whatever the payload holds.
-const size_t CopyBlockSize = 256 * 1024;
 
 enum class CopyOutcome { Written, CreateFailed, WriteFailed, ReadFailed };
 
@@ -90,7 +89,7 @@ bool PayloadCopy::Run() {
 void PayloadCopy::MakeTargetDir(long directory) {
     const wxString& dir = Setup.TargetDirs[directory];
     if (dir.empty() || DirReady[directory]) return;
-    DirReady[directory] = wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    DirReady[directory] = MakeDirectories(dir);
 }
 
 // A directory entry, a name that would stand for the target directory itself or its parent, and a

@@ -10,17 +10,10 @@
 
 #include <map>
 
+#include "core/payload_format.h"
 #include "payload/entry_name.h"
 
 namespace {
-
-// The installer knows five target directories (0 working directory, 1 product directory, 2 "de",
-// 3 "en", 4 "build"), three component bits and four platform bits.
-constexpr long MaxDirectory = 4;
-constexpr long KnownComponents = 0x7;
-constexpr long KnownPlatform = 0xf;
-constexpr long ProcessorBits = 0x3;  // i386, x86_64: a system has at most one
-constexpr long ToolkitBits = 0xc;    // GTK 1.2, GTK 2: the installer sets at most one
 
 // Hexadecimal digits, optionally after "0x" as the installer's reader also accepts. A value too
 // large for the installer comes out as TooLarge, which no check accepts.
@@ -59,11 +52,8 @@ wxArrayString SplitFields(const wxString& text) {
 }
 
 bool CheckDirectory(const wxString& field, long& value, wxString& error) {
-    if (ParseHex(field, value) && value <= MaxDirectory) return true;
-    error = wxString::Format(
-        "unknown directory number '%s' (0 working directory, 1 product directory, 2 de, 3 en, "
-        "4 build)",
-        field);
+    if (ParseHex(field, value) && value < TargetDirCount) return true;
+    error = wxString::Format("unknown directory number '%s' (%s)", field, DescribeTargetDirs());
     return false;
 }
 
@@ -72,11 +62,9 @@ bool CheckComponents(const wxString& field, long& value, wxString& error) {
         error = wxString::Format("component bits '%s' are not hexadecimal", field);
     else if (value == 0)
         error = "component bits 0 select no component; the installer never installs such an entry";
-    else if (value & ~KnownComponents)
-        error = wxString::Format(
-            "component bits '%s' name an unknown component (1 driver, 2 console tools, "
-            "4 GUI tools)",
-            field);
+    else if (value & ~AllComponents)
+        error = wxString::Format("component bits '%s' name an unknown component (%s)", field,
+                                 DescribeBits(ComponentBitNames));
     else
         return true;
     return false;
@@ -85,10 +73,9 @@ bool CheckComponents(const wxString& field, long& value, wxString& error) {
 bool CheckPlatform(const wxString& field, long& value, wxString& error) {
     if (!ParseHex(field, value))
         error = wxString::Format("platform bits '%s' are not hexadecimal", field);
-    else if (value & ~KnownPlatform)
-        error = wxString::Format(
-            "platform bits '%s' name an unknown property (1 i386, 2 x86_64, 4 GTK 1.2, 8 GTK 2)",
-            field);
+    else if (value & ~AllPlatformBits)
+        error = wxString::Format("platform bits '%s' name an unknown property (%s)", field,
+                                 DescribeBits(PlatformBitNames));
     else if ((value & ProcessorBits) == ProcessorBits)
         error = wxString::Format(
             "platform bits '%s' need both i386 and x86_64; no system has both, so the entry is "

@@ -6,7 +6,9 @@
 
 #include <memory>
 
-#include "core/product_dirs.h"
+#include "core/installation_layout.h"
+#include "core/payload_format.h"
+#include "os/file_io.h"
 #include "payload/payload_archive.h"
 
 namespace {
@@ -17,18 +19,11 @@ const wxArrayString& TargetDirectories() {
     return dirs;
 }
 
-struct BitName {
-    int Bit;
-    const char* Name;
-};
-const BitName ComponentNames[] = {{1, "driver"}, {2, "console"}, {4, "gui"}};
-const BitName PlatformNames[] = {{1, "i386"}, {2, "x86_64"}, {4, "gtk1"}, {8, "gtk2"}};
-
 template <size_t N>
-wxString BitsText(long bits, const BitName (&names)[N], const char* none) {
+wxString BitsText(long bits, const FormatBit (&names)[N], const char* none) {
     wxString text;
     long known = 0;
-    for (const BitName& name : names) {
+    for (const FormatBit& name : names) {
         known |= name.Bit;
         if (!(bits & name.Bit)) continue;
         if (!text.empty()) text += ",";
@@ -86,9 +81,9 @@ Row EntryRow(const ListedEntry& entry, const std::optional<PayloadSelection>& se
     if (selection) row.push_back(IsSelectedBy(entry, *selection) ? "yes" : "no");
     row.push_back(entry.Name);
     row.push_back(TargetText(entry));
-    row.push_back(entry.InFormat ? BitsText(entry.Parsed.Components, ComponentNames, "none")
+    row.push_back(entry.InFormat ? BitsText(entry.Parsed.Components, ComponentBitNames, "none")
                                  : wxString("-"));
-    row.push_back(entry.InFormat ? BitsText(entry.Parsed.Platform, PlatformNames, "any")
+    row.push_back(entry.InFormat ? BitsText(entry.Parsed.Platform, PlatformBitNames, "any")
                                  : wxString("-"));
     row.push_back(ModeText(entry.Mode));
     row.push_back(wxString::Format("%lld", static_cast<long long>(entry.Size)));
@@ -113,7 +108,8 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
         ListedEntry entry;
         entry.Name = zipEntry->GetInternalName();  // the name the installer parses
         entry.InFormat = ParseEntryName(entry.Name, entry.Parsed);
-        entry.Mode = UnixMode(*zipEntry) & 0777;  // the permission bits the installer applies
+        entry.Mode =
+            UnixMode(*zipEntry) & PermissionBits;  // the permission bits the installer applies
         entry.Size = zipEntry->GetSize();
         entry.Time = zipEntry->GetDateTime();
         entries.push_back(entry);

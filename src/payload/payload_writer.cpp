@@ -10,10 +10,9 @@
 
 #include <vector>
 
-namespace {
+#include "os/file_io.h"
 
-constexpr size_t CopyBlockSize = 256 * 1024;
-constexpr int PermissionBits = 0777;  // set-id and sticky bits are not carried into a package
+namespace {
 
 struct SourceAttributes {
     int Mode = 0;

@@ -5,24 +5,17 @@
 #include <wx/intl.h>
 
 #include "core/abort_signal.h"
+#include "core/installation_layout.h"
 #include "core/installer.h"
 #include "core/messages.h"
-#include "core/product_dirs.h"
-#include "os/command.h"
+#include "core/payload_format.h"
+#include "os/system_info.h"
 
 namespace {
 const wxChar* const ModulesDir = wxT("/lib/modules/");
 const wxChar* const HeadersSuffix = wxT("/build/include");
 const wxChar* const Gtk2Library = wxT("libgtk-x11-2.0.so.0");
 const wxChar* const Gtk1Library = wxT("libgtk-1.2.so.0");
-
-// The first line a command prints, when it succeeds; empty otherwise. Neither the command nor
-// its output reaches the log.
-wxString FirstOutputLine(const wxString& command) {
-    wxArrayString output, errors;
-    if (RunCommand(command, output, errors) != 0 || output.empty()) return wxString();
-    return output[0];
-}
 
 int ProcessorBit(const wxString& machine) {
     if (machine.Matches(wxT("i?86"))) return PlatformI386;
@@ -49,9 +42,9 @@ int ToolkitBit() {
 // a command runs ends the run as soon as that command has returned.
 bool Installer::CheckSystem(const wxString& oemDir) {
     ReloadOemInfo(oemDir);
-    Components = ComponentDriver | ComponentConsoleTools | ComponentGuiTools;
+    Components = AllComponents;
 
-    KernelRelease = FirstOutputLine(wxT("uname -r"));
+    KernelRelease = KernelReleaseName();
     if (AbortSignalled()) return true;
     if (KernelRelease.empty()) {
         Log(_(Message::NoKernelRelease));
@@ -62,7 +55,7 @@ bool Installer::CheckSystem(const wxString& oemDir) {
     }
     KernelSourcesFound = Components & ComponentDriver;
 
-    wxString machine = FirstOutputLine(wxT("uname -m"));
+    wxString machine = MachineName();
     if (AbortSignalled()) return true;
     Platform = 0;
     if (machine.empty()) {

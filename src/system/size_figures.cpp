@@ -3,7 +3,8 @@
 #include "system/size_figures.h"
 
 #include <wx/filename.h>
-#include <wx/utils.h>
+
+#include "os/system_info.h"
 
 namespace {
 const wxLongLong_t BytesPerKilobyte = 1024;
@@ -43,7 +44,8 @@ wxString FormatSize(wxLongLong_t bytes) {
 wxLongLong_t AvailableSpace(const wxString& dir) {
     wxFileName path = wxFileName::DirName(dir);
     while (path.GetDirCount() > 1 && !path.DirExists()) path.RemoveLastDir();
-    wxLongLong free = 0;
-    if (!wxGetDiskSpace(path.GetPath(wxPATH_GET_VOLUME), nullptr, &free)) return 0;
-    return free.GetValue();
+    wxLongLong_t free = 0;
+    // The figure is only shown; a file system that cannot say shows as no space at all.
+    if (!FreeDiskSpace(path.GetPath(wxPATH_GET_VOLUME), free)) return 0;
+    return free;
 }

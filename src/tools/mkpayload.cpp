@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/payload_format.h"
 #include "payload/manifest.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_writer.h"
@@ -59,7 +60,7 @@ int ListArchive(const wxCmdLineParser& parser) {
     const bool hasComponents = parser.Found("components", &components);
     const bool hasPlatform = parser.Found("platform", &platform);
     if (hasComponents || hasPlatform) {
-        selection = PayloadSelection{7, 0};  // all components; no platform property
+        selection = PayloadSelection{AllComponents, 0};  // no platform property
         if (hasComponents && !ParseBits(components, selection->Components))
             return UsageError("--components takes hexadecimal bits, not '" + components + "'");
         if (hasPlatform && !ParseBits(platform, selection->Platform))

@@ -1,6 +1,10 @@
 """What the deployment's end-to-end tests share: a small payload, the run, the log and the calls."""
 
+import os
+
 from payload_zip import PRODUCT, Entry, make_zip
+
+EXPECTED_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "expected")
 
 BUILD = PRODUCT + "/build"
 KERNEL_RELEASE = "6.1.0-sandbox"
@@ -75,3 +79,9 @@ def exec_results(text):
             command, result = message[len("Exec("):-1].rsplit(") returned ", 1)
             results.append((command, int(result)))
     return results
+
+
+def expected_text(name):
+    """A generated file's text as the unit tests also expect it, filled in for the product."""
+    with open(os.path.join(EXPECTED_DIR, name), encoding="utf-8", newline="") as f:
+        return f.read().replace("##OEMPATH##", PRODUCT)

@@ -4,12 +4,11 @@ the /boot headers, the driver directory, and "make" in the build directory with 
 import pytest
 
 from deploy_support import (BUILD, DIR_PRODUCT, DRIVER, FAILURE_REPORT, KERNEL_RELEASE, PRODUCT,
-                            PayloadFile, calls, exec_results, install, log_entries, prepare)
+                            PayloadFile, calls, exec_results, expected_text, install, log_entries,
+                            prepare)
 from payload_zip import Entry, make_zip
 
 MAKEFILE = BUILD + "/Makefile"
-FIRST_LINE_24 = "OBJECTS     = linux.o telmodbase.o\n"
-FIRST_LINE_KBUILD = "ifneq ($(KERNELRELEASE),)\n"
 REGISTRATIONS = {"systemctl enable telvar", "insserv telvar", "update-rc.d telvar defaults"}
 
 
@@ -19,18 +18,18 @@ def install_for_release(sb, release, **kwargs):
     return install(sb, prepare(sb, **kwargs))
 
 
-@pytest.mark.parametrize("release, first_line", [
-    ("2.4.37", FIRST_LINE_24),
-    ("2.4", FIRST_LINE_KBUILD),
-    ("2.6.32-5-686", FIRST_LINE_KBUILD),
-    ("3.2.0", FIRST_LINE_KBUILD),
+@pytest.mark.parametrize("release, makefile", [
+    ("2.4.37", "Makefile.2.4"),
+    ("2.4", "Makefile"),
+    ("2.6.32-5-686", "Makefile"),
+    ("3.2.0", "Makefile"),
 ])
-def test_makefile_follows_the_kernel_release(sandbox, release, first_line):
+def test_makefile_follows_the_kernel_release(sandbox, release, makefile):
     sb = sandbox
     r = install_for_release(sb, release)
 
     assert r.status == 0, r.stdout + r.stderr
-    assert sb.read_text(MAKEFILE).startswith(first_line)
+    assert sb.read_text(MAKEFILE) == expected_text(makefile)
     assert sb.mode(MAKEFILE) == 0o755
     assert sb.is_dir(PRODUCT + "/driver")
     assert [(c.command, c.cwd) for c in sb.journal() if c.prog == "make"] == [("make", BUILD)]

@@ -3,14 +3,10 @@ driver block and the phase's result."""
 
 import pytest
 
-from deploy_support import (BUILD, FAILURE_REPORT, HEADERS, PRODUCT, calls, exec_results, install,
-                            log_entries, prepare)
+from deploy_support import (BUILD, FAILURE_REPORT, HEADERS, PRODUCT, calls, exec_results,
+                            expected_text, install, log_entries, prepare)
 
 UDEV_RULES = "/etc/udev/rules.d/10-telvar.rules"
-SERVICE_SCRIPT_START = (
-    "#! /bin/sh\n"
-    "case \"$1\" in\n"
-    "\tstart) if [ ! -d /dev/capi ]; then\n")
 
 
 def library_links(sb, directory):
@@ -42,9 +38,8 @@ def test_installation_puts_every_file_in_place(sandbox):
     assert sb.read_text(PRODUCT + "/oeminfo.dat") == "[OEM]\nAppTitle=Acme ISDN\n"
     # The service control script, filled in, and acceptable to the shell.
     script = sb.read_text(PRODUCT + "/telsvc.rc")
-    assert script.startswith(SERVICE_SCRIPT_START)
+    assert script == expected_text("telsvc.rc")
     assert "\t\t/sbin/insmod /usr/lib/telvar/driver/telmod.o\n" in script
-    assert "\tstop)  /usr/lib/telvar/telctl -u -q\n" in script and "##OEMPATH##" not in script
     assert sb.mode(PRODUCT + "/telsvc.rc") == 0o755
     assert sb.run(["/bin/sh", "-n", PRODUCT + "/telsvc.rc"]).status == 0
     # Headers, libraries and tools.
@@ -58,9 +53,7 @@ def test_installation_puts_every_file_in_place(sandbox):
     # The system had no CAPI files of its own, so there is nothing to back up.
     assert not sb.exists(PRODUCT + "/backup")
     # Device rules, then their reload; build, registration and start.
-    assert sb.read(UDEV_RULES) == (
-        b'KERNEL=="capi",    NAME="capi20", GROUP="uucp", MODE="0660"\n'
-        b'KERNEL=="capi*",   NAME="capi/%n", GROUP="uucp", MODE="0660"\n')
+    assert sb.read_text(UDEV_RULES) == expected_text("10-telvar.rules")
     assert calls(sb, "udevcontrol") == ["udevcontrol reload_rules"]
     assert [c.cwd for c in sb.journal() if c.prog == "make"] == [BUILD]
     assert "insmod /usr/lib/telvar/driver/telmod.o" in calls(sb, "insmod")

@@ -6,7 +6,8 @@ import re
 
 import pytest
 
-from deploy_support import PRODUCT, calls, exec_results, install, log_entries, prepare
+from deploy_support import (PRODUCT, calls, exec_results, expected_text, install, log_entries,
+                            prepare)
 
 UNIT = "/etc/systemd/system/telvar.service"
 INIT_SCRIPT = "/etc/init.d/telvar"
@@ -15,46 +16,8 @@ REAL_INSSERV = "/var/cache/telvar-tests/insserv"
 RC_LINKS = {"rc0.d": "K21telvar", "rc1.d": "K21telvar", "rc4.d": "K21telvar", "rc6.d": "K21telvar",
             "rc2.d": "S19telvar", "rc3.d": "S19telvar", "rc5.d": "S19telvar"}
 
-UNIT_TEXT = (
-    "[Unit]\n"
-    "Description=Telvar driver\n"
-    "After=syslog.target\n"
-    "\n"
-    "[Service]\n"
-    "ExecStart=/usr/lib/telvar/telsvc.rc start\n"
-    "ExecStop=/usr/lib/telvar/telsvc.rc stop\n"
-    "Type=simple\n"
-    "RemainAfterExit=yes\n"
-    "\n"
-    "[Install]\n"
-    "WantedBy=multi-user.target\n")
-
-INIT_SCRIPT_TEXT = (
-    "#! /bin/sh\n"
-    "\n"
-    "### BEGIN INIT INFO\n"
-    "# Provides:             telvar\n"
-    "# Required-Start:       $syslog\n"
-    "# Required-Stop:        $syslog\n"
-    "# Default-Start:        2 3 5\n"
-    "# Default-Stop:         0 1 4 6\n"
-    "# Short-Description:    Telvar CAPI driver\n"
-    "### END INIT INFO\n"
-    "\n"
-    "case $RUNLEVEL in\n"
-    "\t2|3|5) loadcapi=Y;;\n"
-    "\t*) loadcapi=N;;\n"
-    "esac\n"
-    "\n"
-    "case $PREVLEVEL in\n"
-    "\t2|3|5) unloadcapi=Y;;\n"
-    "\t*) unloadcapi=N;;\n"
-    "esac\n"
-    "\n"
-    "case $loadcapi$unloadcapi in\n"
-    "\tYN) /usr/lib/telvar/telsvc.rc start;;\n"
-    "\tNY) /usr/lib/telvar/telsvc.rc stop;;\n"
-    "esac\n")
+UNIT_TEXT = expected_text("telvar.service")
+INIT_SCRIPT_TEXT = expected_text("telvar.init")
 
 
 def sysv_machine(sb, insserv=0, update_rc_d=0, rc_dirs=True, inittab=None):

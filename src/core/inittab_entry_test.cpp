@@ -1,5 +1,6 @@
-// The service line's removal from an inittab: only the first matching line, every other byte kept.
-#include "removal/inittab_entry.h"
+// The service line in an inittab: where the entry goes and that only the first matching line
+// leaves, every other byte kept.
+#include "core/inittab_entry.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -111,6 +112,79 @@ TEST_F(InittabFile, FailedWriteLeavesItAsItWas) {
 TEST_F(InittabFile, MissingFileIsNotCreated) {
     RemoveServiceEntry(wxString::FromUTF8(dir_ / "inittab"));
     EXPECT_TRUE(Names().empty());
+}
+
+const char InitScript[] = "/etc/init.d/telvar";
+const std::string Entry = std::string("cp:0123456S:wait:") + InitScript;
+
+TEST(InsertServiceEntry, GoesBeforeTheFirstEndCommentOrAtTheEnd) {
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"end comment", "id:2:initdefault:\n# End of /etc/inittab\n",
+         "id:2:initdefault:\n" + Entry + "\n# End of /etc/inittab\n"},
+        {"lower-case end", "a\n# end of file\nb\n# End of x\n",
+         "a\n" + Entry + "\n# end of file\nb\n# End of x\n"},
+        {"no blank after #", "a\n#End of /etc/inittab\n",
+         "a\n#End of /etc/inittab\n" + Entry + "\n"},
+        {"match inside a line", "a\nx # End of /etc/inittab\n",
+         "a\nx # End of /etc/inittab\n" + Entry + "\n"},
+        {"no end comment", "id:2:initdefault:\n", "id:2:initdefault:\n" + Entry + "\n"},
+        {"existing entry", "cp:0123456S:wait:/etc/init.d/telvar\n# End of it\n",
+         "cp:0123456S:wait:/etc/init.d/telvar\n" + Entry + "\n# End of it\n"},
+        {"empty file", "", Entry + "\n"},
+        {"last line unended", "id:2:initdefault:\nl6:6:wait:/etc/init.d/rc 6",
+         "id:2:initdefault:\nl6:6:wait:/etc/init.d/rc 6\n" + Entry + "\n"},
+        {"unended end comment", "a\r\n# End of /etc/inittab",
+         "a\r\n" + Entry + "\n# End of /etc/inittab"},
+        {"latin-1 bytes kept",
+         "# Gr\xfc\xdf"
+         "e\n# End of /etc/inittab\n",
+         "# Gr\xfc\xdf"
+         "e\n" +
+             Entry + "\n# End of /etc/inittab\n"},
+        {"mixed endings kept", "a\r\nb\n\nc\r\n", "a\r\nb\n\nc\r\n" + Entry + "\n"},
+        {"lone CR ends a line", "a\r# End of x\r", "a\r" + Entry + "\n# End of x\r"},
+        {"last line ended by a lone CR", "a\rb\r", "a\rb\r" + Entry + "\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        std::string path = dir.Write("inittab", c.before, 0600);
+        EXPECT_TRUE(InsertServiceEntry(wxString(path), InitScript)) << c.name;
+        EXPECT_EQ(ReadFile(path), c.after) << c.name;
+        EXPECT_EQ(ModeOf(path), 0600u) << c.name;
+    }
+}
+
+TEST(InsertServiceEntry, LinkedInittabIsEditedWhereItLies) {
+    ScratchDir dir;
+    std::string real = dir.Write("inittab.real", "id:2:initdefault:\n", 0640);
+    std::string link = dir / "inittab";
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(InsertServiceEntry(wxString(link), InitScript));
+    EXPECT_EQ(LinkTarget(link), real);
+    EXPECT_EQ(ReadFile(real), "id:2:initdefault:\n" + Entry + "\n");
+    EXPECT_EQ(ModeOf(real), 0640u);
+}
+
+TEST(InsertServiceEntry, MissingFileIsNotCreated) {
+    ScratchDir dir;
+    EXPECT_FALSE(InsertServiceEntry(wxString(dir / "inittab"), InitScript));
+    EXPECT_FALSE(ExistsEntry(dir / "inittab"));
+}
+
+// The line the registration puts in is the one the removal takes out, whatever surrounds it.
+TEST(InsertServiceEntry, TheRemovalFindsWhatTheInsertionMade) {
+    for (const std::string text : {"", "id:2:initdefault:\n# End of /etc/inittab\n", "a\r\nb",
+                                   "cp:2345:respawn:/sbin/getty\n"}) {
+        const std::string inserted = WithServiceEntry(text, InitScript);
+        EXPECT_NE(inserted, text);
+        const std::string removed = WithoutFirstServiceEntry(inserted);
+        EXPECT_EQ(removed.find("cp:0123456S"), std::string::npos) << text;
+        EXPECT_EQ(removed.size(), text.size() + (text == "a\r\nb" ? 1 : 0)) << text;
+    }
 }
 
 }  // namespace

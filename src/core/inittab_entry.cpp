@@ -1,0 +1,62 @@
+// The service's line in a SysV inittab. The file belongs to the administrator: it is edited as
+// bytes, so that whatever its encoding and line endings it comes back unchanged but for the one
+// line, and it is replaced in one step, never truncated.
+#include "core/inittab_entry.h"
+
+#include <wx/filefn.h>
+#include <wx/regex.h>
+
+#include "core/installation_layout.h"
+#include "os/text_file.h"
+
+namespace {
+
+// Where the entry goes: the start of the first "end of" comment line, or the end of the text.
+size_t EntryOffset(const std::string& text) {
+    static const wxRegEx endComment(wxT("^# [Ee]nd of .*$"), wxRE_EXTENDED);
+    for (const TextLine& line : SplitLines(text)) {
+        if (LineMatches(endComment, text, line)) return line.Start;
+    }
+    return text.size();
+}
+
+}  // namespace
+
+std::string WithServiceEntry(const std::string& text, const wxString& initScript) {
+    size_t offset = EntryOffset(text);
+    std::string line((InittabEntryPrefix + initScript).utf8_str());
+    line += '\n';
+    // Appended after a last line without its ending, the entry would join that line.
+    if (offset == text.size() && !text.empty() && text.back() != '\n' && text.back() != '\r') {
+        line.insert(0, 1, '\n');
+    }
+    return text.substr(0, offset) + line + text.substr(offset);
+}
+
+std::string WithoutFirstServiceEntry(const std::string& text) {
+    static const wxRegEx serviceEntry(InittabEntryPattern, wxRE_EXTENDED);
+    for (const TextLine& line : SplitLines(text)) {
+        if (LineMatches(serviceEntry, text, line)) {
+            return text.substr(0, line.Start) + text.substr(line.Next);
+        }
+    }
+    return text;
+}
+
+// An inittab kept elsewhere and linked into /etc is edited where it lies; the link stays.
+bool InsertServiceEntry(const wxString& path, const wxString& initScript) {
+    wxString file;
+    std::string text;
+    if (!wxFileExists(path) || !ReadFileBehindLinks(path, file, text)) return false;
+    // The registration counts once the file was found; a failed write leaves it as it was.
+    static_cast<void>(ReplaceFileAtomically(file, WithServiceEntry(text, initScript)));
+    return true;
+}
+
+void RemoveServiceEntry(const wxString& path) {
+    wxString file;
+    std::string content;
+    if (!ReadFileBehindLinks(path, file, content)) return;
+    // Nothing else in the removal depends on the line being gone.
+    static_cast<void>(ReplaceFileAtomically(file, WithoutFirstServiceEntry(content)));
+}

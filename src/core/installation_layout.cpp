@@ -1,0 +1,160 @@
+// The installation's layout as data: every path an installation makes, and those earlier
+// installations made.
+#include "core/installation_layout.h"
+
+namespace {
+
+const wxChar ShortName[] = wxT("telvar");
+const wxChar ProductParent[] = wxT("/usr/lib/");
+
+// Run levels by link name; a row with Legacy age is one only earlier installations made.
+struct RcLinkRow {
+    const wxChar* Name;
+    const char* Levels;
+    Age Made;
+};
+const RcLinkRow RcLinkTable[] = {
+    {wxT("K08"), "0123456", Age::Legacy}, {wxT("K21"), "01", Age::Current},
+    {wxT("K21"), "23", Age::Legacy},      {wxT("K21"), "4", Age::Current},
+    {wxT("K21"), "5", Age::Legacy},       {wxT("K21"), "6", Age::Current},
+    {wxT("S19"), "235", Age::Current},
+};
+
+struct PathRow {
+    const wxChar* Dir;
+    const wxChar* Name;  // null: the short name
+    Age Made;
+};
+const PathRow InitScriptTable[] = {
+    {wxT("/etc/rc.d/"), wxT("telsvc.rc"), Age::Legacy},
+    {wxT("/etc/init.d/"), wxT("telsvc.rc"), Age::Legacy},
+    {wxT("/etc/init.d/"), nullptr, Age::Current},
+    {wxT("/etc/rc.d/"), nullptr, Age::Current},
+};
+
+struct ToolDirRow {
+    const wxChar* Dir;
+    Age Made;
+};
+const ToolDirRow ToolDirs[] = {
+    {wxT("/usr/local/bin/"), Age::Legacy},
+    {wxT("/usr/bin/"), Age::Current},
+};
+
+}  // namespace
+
+const wxChar InstallerFileName[] = wxT("setup");
+const wxChar PayloadFileName[] = wxT("data.zip");
+const wxChar OemInfoFileName[] = wxT("oeminfo.dat");
+const wxChar CatalogFileName[] = wxT("setup.mo");
+
+const wxChar ServiceControlScriptEntry[] = wxT("/telsvc.rc");
+const wxChar UninstallerEntry[] = wxT("/uninstall");
+const wxChar OemInfoEntry[] = wxT("/oeminfo.dat");
+const wxChar BuildDirEntry[] = wxT("/build");
+const wxChar DriverDirEntry[] = wxT("/driver");
+const wxChar MakefileEntry[] = wxT("/build/Makefile");
+const wxChar BackupTreeEntry[] = wxT("/backup");
+const wxChar LegacyLibraryLinkEntry[] = wxT("/libcapi20.so");
+const wxChar* const CatalogLanguages[2] = {wxT("de"), wxT("en")};
+
+const wxChar NarrowLibraryEntry[] = wxT("/libcapi20.so.");
+const wxChar WideLibraryEntry[] = wxT("/libcapi20_64.so.");
+const LibraryLink LibraryLinks[3] = {
+    {wxT("libcapi20.so"), wxT("2")},
+    {wxT("libcapi20.so.2"), wxT("2")},
+    {wxT("libcapi20.so.3"), wxT("3")},
+};
+
+const BackupRow BackupTable[6] = {
+    {wxT("/usr/include"), wxT("/backup/include"), wxT("capi*.h"), BackupKind::Headers,
+     Age::Current},
+    {wxT("/usr/lib32"), wxT("/backup/lib32"), wxT("libcapi*"), BackupKind::NarrowLibraries,
+     Age::Current},
+    {wxT("/usr/lib64"), wxT("/backup/lib64"), wxT("libcapi*"), BackupKind::WideLibraries,
+     Age::Current},
+    {wxT("/usr/lib"), wxT("/backup/lib"), wxT("libcapi*"), BackupKind::MachineLibraries,
+     Age::Current},
+    // Older installations kept their backups directly in the backup tree.
+    {wxT("/usr/lib"), wxT("/backup"), wxT("libcapi*"), BackupKind::MachineLibraries, Age::Legacy},
+    {wxT("/usr/include"), wxT("/backup"), wxT("capi*.h"), BackupKind::Headers, Age::Legacy},
+};
+
+const wxChar* const ToolNames[2] = {wxT("telconf"), wxT("telwatch")};
+
+const wxChar RcLinkProbeDir[] = wxT("/etc/rc0.d");
+
+const wxChar InittabPath[] = wxT("/etc/inittab");
+const wxChar InittabEntryPrefix[] = wxT("cp:0123456S:wait:");
+const wxChar InittabEntryPattern[] = wxT("^cp:[0-9S]*:wait.*$");
+
+const wxChar UdevReloadCommand[] = wxT("udevcontrol reload_rules");
+
+wxString ProductShortName() {
+    return ShortName;
+}
+
+wxString ProductDirectory() {
+    return wxString(ProductParent) + ShortName;
+}
+
+std::vector<Artefact> ToolLinks() {
+    std::vector<Artefact> links;
+    for (const ToolDirRow& dir : ToolDirs) {
+        for (const wxChar* name : ToolNames) links.push_back({wxString(dir.Dir) + name, dir.Made});
+    }
+    return links;
+}
+
+wxString ToolLink(const wxString& toolName) {
+    for (const ToolDirRow& dir : ToolDirs) {
+        if (dir.Made == Age::Current) return dir.Dir + toolName;
+    }
+    return wxString();
+}
+
+wxString SystemdUnitPath() {
+    return wxT("/etc/systemd/system/") + ProductShortName() + wxT(".service");
+}
+
+std::vector<Artefact> InitScripts() {
+    std::vector<Artefact> scripts;
+    for (const PathRow& row : InitScriptTable) {
+        scripts.push_back(
+            {row.Dir + (row.Name ? wxString(row.Name) : ProductShortName()), row.Made});
+    }
+    return scripts;
+}
+
+std::vector<Artefact> RcLinks() {
+    std::vector<Artefact> links;
+    for (const RcLinkRow& row : RcLinkTable) {
+        for (const char* level = row.Levels; *level; ++level) {
+            links.push_back(
+                {wxString::Format(wxT("/etc/rc%c.d/%s%s"), *level, row.Name, ShortName), row.Made});
+        }
+    }
+    return links;
+}
+
+wxString UdevRulesPath() {
+    return wxT("/etc/udev/rules.d/10-") + ProductShortName() + wxT(".rules");
+}
+
+wxString ConfigurationFilePath() {
+    return wxT("/etc/.") + ProductShortName() + wxT(".config");
+}
+
+std::vector<wxString> PathsOf(const std::vector<Artefact>& rows, Age age) {
+    std::vector<wxString> paths;
+    for (const Artefact& row : rows) {
+        if (row.Made == age) paths.push_back(row.Path);
+    }
+    return paths;
+}
+
+std::vector<wxString> AllPaths(const std::vector<Artefact>& rows) {
+    std::vector<wxString> paths;
+    for (const Artefact& row : rows) paths.push_back(row.Path);
+    return paths;
+}

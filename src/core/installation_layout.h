@@ -1,0 +1,98 @@
+// What an installation puts where: the product directory with its fixed entries, and every
+// artefact outside the payload that deployment makes and removal takes away again.
+#pragma once
+
+#include <wx/string.h>
+
+#include <vector>
+
+// Current artefacts are made by this deployment; legacy ones were made by earlier installations
+// and are only ever taken away.
+enum class Age { Current, Legacy };
+
+struct Artefact {
+    wxString Path;
+    Age Made;
+};
+
+// A system directory whose CAPI entries go into the backup tree before the product's take their
+// place. The backup directory is relative to the product directory.
+enum class BackupKind { Headers, NarrowLibraries, WideLibraries, MachineLibraries };
+struct BackupRow {
+    const wxChar* SystemDir;
+    const wxChar* BackupDir;
+    const wxChar* Pattern;
+    BackupKind Kind;
+    Age Made;
+};
+
+// A name every library directory gets, linked to the product's library of that major version.
+struct LibraryLink {
+    const wxChar* Name;
+    const wxChar* Version;
+};
+
+// The product's short name: the service, the product directory and every file named after it.
+wxString ProductShortName();
+
+// "/usr/lib/" followed by the short name; nothing changes it.
+wxString ProductDirectory();
+
+// Names of files the installer takes from its package directory.
+extern const wxChar InstallerFileName[];
+extern const wxChar PayloadFileName[];
+extern const wxChar OemInfoFileName[];
+extern const wxChar CatalogFileName[];
+
+// Entries of the product directory, each appended to it as it stands.
+extern const wxChar ServiceControlScriptEntry[];
+extern const wxChar UninstallerEntry[];
+extern const wxChar OemInfoEntry[];
+extern const wxChar BuildDirEntry[];
+extern const wxChar DriverDirEntry[];
+extern const wxChar MakefileEntry[];
+extern const wxChar BackupTreeEntry[];
+extern const wxChar LegacyLibraryLinkEntry[];
+// The catalog directories' names, "de" and "en"; entry N is P + "/" + name.
+extern const wxChar* const CatalogLanguages[2];
+
+// The product's libraries that the links lead to, followed by a major version.
+extern const wxChar NarrowLibraryEntry[];
+extern const wxChar WideLibraryEntry[];
+extern const LibraryLink LibraryLinks[3];
+
+// The CAPI entries moved into the backup tree, in the order deployment moves them; removal puts
+// every row back, the legacy ones first.
+extern const BackupRow BackupTable[6];
+
+// The console tools in the product directory, and the directories their links lie in.
+extern const wxChar* const ToolNames[2];
+std::vector<Artefact> ToolLinks();
+// Where deployment links the tool name to.
+wxString ToolLink(const wxString& toolName);
+
+wxString SystemdUnitPath();
+
+// In the order deployment tries them; the first one it can write is the init script.
+std::vector<Artefact> InitScripts();
+
+// Links to the init script: stop links (K21) where its header asks for a stop, start links
+// (S19) where it asks for a start, and the stop links of earlier installations.
+std::vector<Artefact> RcLinks();
+// The run-level directory deployment looks for before it makes the links.
+extern const wxChar RcLinkProbeDir[];
+
+extern const wxChar InittabPath[];
+// The entry is the prefix followed by the init script's path; the pattern finds any such line.
+extern const wxChar InittabEntryPrefix[];
+extern const wxChar InittabEntryPattern[];
+
+wxString UdevRulesPath();
+extern const wxChar UdevReloadCommand[];
+
+// "/etc/." followed by the short name and ".config"; only the uninstall takes it away.
+wxString ConfigurationFilePath();
+
+// The paths of rows of the given age, in table order.
+std::vector<wxString> PathsOf(const std::vector<Artefact>& rows, Age age);
+std::vector<wxString> AllPaths(const std::vector<Artefact>& rows);

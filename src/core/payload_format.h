@@ -1,0 +1,56 @@
+// The payload's entry-name numbers, shared by the installer and mkpayload: target directories
+// by number, component bits and platform bits.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+enum TargetDirNumber : int {
+    TargetWorkingDir = 0,
+    TargetProductDir = 1,
+    TargetGermanCatalogDir = 2,
+    TargetEnglishCatalogDir = 3,
+    TargetBuildDir = 4,
+    TargetDirCount = 5,
+};
+
+enum ComponentBits : int { ComponentDriver = 1, ComponentConsoleTools = 2, ComponentGuiTools = 4 };
+const int AllComponents = ComponentDriver | ComponentConsoleTools | ComponentGuiTools;
+
+enum PlatformBits : int {
+    PlatformI386 = 1,
+    PlatformX86_64 = 2,
+    PlatformGtk1 = 4,
+    PlatformGtk2 = 8
+};
+const int AllPlatformBits = PlatformI386 | PlatformX86_64 | PlatformGtk1 | PlatformGtk2;
+// A system has one processor, and the installer sets at most one toolkit.
+const int ProcessorBits = PlatformI386 | PlatformX86_64;
+const int ToolkitBits = PlatformGtk1 | PlatformGtk2;
+
+// A bit's short name for listings and its description for messages.
+struct FormatBit {
+    int Bit;
+    const char* Name;
+    const char* Description;
+};
+extern const FormatBit ComponentBitNames[3];
+extern const FormatBit PlatformBitNames[4];
+// "0 working directory", "1 product directory", ... by directory number.
+extern const char* const TargetDirDescriptions[TargetDirCount];
+
+// "1 driver, 2 console tools, 4 GUI tools": the values with their descriptions.
+template <size_t N>
+wxString DescribeBits(const FormatBit (&bits)[N]) {
+    wxString text;
+    for (const FormatBit& bit : bits) {
+        if (!text.empty()) text += ", ";
+        text += wxString::Format("%x %s", bit.Bit, bit.Description);
+    }
+    return text;
+}
+wxString DescribeTargetDirs();
+
+// The target directories by number: the empty one (the installer's working directory), the
+// product directory and its "de", "en" and "build".
+wxArrayString PayloadTargetDirs(const wxString& productDir);

@@ -1,0 +1,18 @@
+// What an entry is, looked at without following a link at its end.
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+
+// The path as the bytes the kernel has, so that a name the locale cannot encode is still found.
+// A trailing slash would make the kernel resolve a link in the last component, so it is dropped.
+std::string FsPath(const wxString& path);
+
+// The path for messages: in the locale's encoding where it can be, else byte by byte.
+wxString ShownPath(const std::string& path);
+
+bool EntryExists(const wxString& path);
+bool IsLink(const wxString& path);
+// A directory in its own right, not a link to one.
+bool IsRealDirectory(const wxString& path);

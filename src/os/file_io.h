@@ -1,0 +1,16 @@
+// What every file copy and write shares: the block size, the permission bits a copied file
+// keeps, and a write that goes on until the whole block is out.
+#pragma once
+
+#include <cstddef>
+
+// Large enough that reads and writes run in long strides; the memory stays fixed whatever the
+// file holds.
+constexpr size_t CopyBlockSize = 256 * 1024;
+
+// Read, write and execute for all three classes; set-id and sticky bits are never carried over.
+constexpr int PermissionBits = 0777;
+
+// Writes the whole block, going on after a signal interrupts the write. False on an error (errno
+// tells which) or when the system takes no byte at all (errno is then 0).
+[[nodiscard]] bool WriteAll(int fd, const char* data, size_t size);

@@ -1,0 +1,10 @@
+// The process's working directory.
+#pragma once
+
+#include <wx/string.h>
+
+// Empty when the system cannot say.
+wxString CurrentDirectory();
+
+// False when the directory cannot be entered; the working directory then stays.
+[[nodiscard]] bool ChangeDirectory(const wxString& dir);
