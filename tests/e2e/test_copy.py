@@ -233,7 +233,8 @@ def test_damaged_payload(sandbox, kind, failure, progress):
     assert progress_names(r.stdout) == ["1/1/0/" + n for n in progress]
 
 
-def test_interrupt_during_the_copy_finishes_the_file(sandbox):
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGHUP])
+def test_interrupt_during_the_copy_finishes_the_file(sandbox, sig):
     sb = sandbox
     # The harness sends the signal with the first bytes it reads from the FIFO: the installer is
     # then in the middle of writing that file.
@@ -244,7 +245,7 @@ def test_interrupt_during_the_copy_finishes_the_file(sandbox):
                                                        Entry("1/1/0/last", b"3")]),
                      catalogs=())
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work",
-               signal_on_fifo=("/srv/work/pipe", signal.SIGINT))
+               signal_on_fifo=("/srv/work/pipe", sig))
     assert r.signal_sent
     assert r.fifo_data == content  # the file being written was finished
     assert r.status == 5
