@@ -278,3 +278,45 @@ def test_failed_copy_over_an_earlier_installation(sandbox, failure):
     left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT}
     changed = set(sb.changed()) - {WORK_DIR, WORK_DIR + "/copy-fifo"}
     assert sorted(changed) == sorted(left | set(SYSTEM_FILES) | {INITTAB, SETUP_LOG})
+
+
+# The run survives its own process environment: a console reader that goes away, or standard
+# descriptors closed from the start, change nothing of what the run does.
+def test_reader_of_the_output_going_away_during_the_copy(sandbox):
+    sb = sandbox
+    pkg = prepare(sb)
+    install(sb, pkg)
+    # The copy waits in a FIFO of the working directory until the reader is gone.
+    sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [("0/1/0/copy-fifo", b"x" * BIG, 0o644)] +
+                                        PAYLOAD[8:]))
+    sb.mkfifo(WORK_DIR + "/copy-fifo")
+    proc = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+    for line in proc.stdout:
+        if line.endswith(b"0/1/0/copy-fifo\n"):
+            break
+    proc.stdout.close()
+    with open(sb.host(WORK_DIR + "/copy-fifo"), "rb") as fifo:
+        assert len(fifo.read()) == BIG
+    status = sb.wait(proc)
+    proc.stderr.close()
+    assert status == 0
+    assert "PostInstall finished" in log_messages(sb.log())
+    assert sb.is_file(P + "/uninstall") and sb.is_file(P + "/telwatch")
+    sb.remove(WORK_DIR + "/copy-fifo")
+    uninstall(sb)
+    assert_as_after_uninstall(sb)
+
+
+@pytest.mark.parametrize("closed", ["0<&-", "1>&-", "2>&-", "0<&- 1>&- 2>&-"])
+def test_closed_standard_descriptors(sandbox, closed):
+    sb = sandbox
+    pkg = prepare(sb)
+    r = sb.run(["/bin/sh", "-c", 'exec "$0" "$@" ' + closed, pkg + "/setup", "-s", "-c"],
+               env=GERMAN, cwd=WORK_DIR)
+    assert r.status == 0, r.stdout + r.stderr
+    # Console output goes to the console or nowhere, never into a file the run opened.
+    assert "Kopiere Datei" not in sb.log()
+    assert ("Kopiere Datei" in r.stdout) == ("1>&-" not in closed)
+    assert sb.is_file(P + "/uninstall")
+    uninstall(sb)
+    assert_as_after_uninstall(sb)
