@@ -2,6 +2,10 @@
 #include "os/entry_kind.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -35,4 +39,18 @@ bool IsLink(const wxString& path) {
 bool IsRealDirectory(const wxString& path) {
     struct stat entry;
     return LookAt(path, entry) && S_ISDIR(entry.st_mode);
+}
+
+bool IsLinkInto(const std::string& path, const std::string& dir) {
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || dir.empty()) return false;
+    const std::string named(target.data(), static_cast<size_t>(length));
+    return named.compare(0, dir.size(), dir) == 0 &&
+           (named.size() == dir.size() || named[dir.size()] == '/');
+}
+
+bool IsDanglingLinkInto(const std::string& path, const std::string& dir) {
+    struct stat target;
+    return IsLinkInto(path, dir) && stat(path.c_str(), &target) != 0;
 }

@@ -16,3 +16,9 @@ bool EntryExists(const wxString& path);
 bool IsLink(const wxString& path);
 // A directory in its own right, not a link to one.
 bool IsRealDirectory(const wxString& path);
+
+// A symbolic link whose target names dir or an entry below it (compared as written, not
+// resolved).
+bool IsLinkInto(const std::string& path, const std::string& dir);
+// Such a link whose target is missing.
+bool IsDanglingLinkInto(const std::string& path, const std::string& dir);

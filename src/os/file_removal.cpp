@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "os/entry_kind.h"
+#include "os/entry_move.h"
 #include "os/file_system.h"
 
 namespace {
@@ -85,16 +86,24 @@ void RemoveIfExists(const wxString& path) {
     if (EntryExists(path)) wxRemoveFile(ShownPath(FsPath(path)));
 }
 
-void RestoreFiles(const wxString& backupDir, const wxString& systemDir, const wxString& pattern) {
+void RemoveIfLinkInto(const wxString& path, const wxString& dir) {
+    if (IsLinkInto(FsPath(path), FsPath(dir))) RemoveIfExists(path);
+}
+
+std::vector<std::string> RestoreFiles(const wxString& backupDir, const wxString& systemDir,
+                                      const wxString& pattern) {
+    std::vector<std::string> kept;
     // A backup directory that is a link would restore files from wherever it points.
-    if (!IsRealDirectory(backupDir) || !wxDirExists(systemDir)) return;
-    wxArrayString backups;
-    wxDir::GetAllFiles(backupDir, &backups, pattern, wxDIR_FILES);
-    for (const wxString& backup : backups) {
-        wxString target = systemDir + wxT("/") + wxFileName(backup).GetFullName();
-        RemoveIfExists(target);
-        MoveEntry(backup, target);
+    if (!IsRealDirectory(backupDir) || !wxDirExists(systemDir)) return kept;
+    const std::string from = FsPath(backupDir);
+    const std::string to = FsPath(systemDir);
+    for (const std::string& name : MatchingNames(from, FsPath(pattern))) {
+        if (MoveEntry(from + "/" + name, to + "/" + name)) continue;
+        wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), ShownPath(from + "/" + name),
+                      ShownPath(to + "/" + name));
+        kept.push_back(from + "/" + name);
     }
+    return kept;
 }
 
 void RemoveTree(const wxString& dir) {

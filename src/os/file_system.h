@@ -4,19 +4,25 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <string>
+#include <vector>
+
 // Copies source over destination when the source exists; the result is not looked at.
 void CopyIfExists(const wxString& source, const wxString& destination);
 
-// The entries of dir matching the wildcard pattern, in listing order: files, other
-// non-directories and links that do not lead to a directory (links are not followed).
+// The names in dir matching the wildcard pattern, in listing order, as the kernel's bytes:
+// files, other non-directories and links that do not lead to a directory (links are not
+// followed). A name that begins with a dot matches only a pattern that does.
+std::vector<std::string> MatchingNames(const std::string& dir, const std::string& pattern);
+// The same names for display and for the toolkit's file functions.
 wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern);
 
-// Moves the entries of dir matching pattern into backupDir, links as links.
-void BackupFiles(const wxString& dir, const wxString& backupDir, const wxString& pattern);
-
-// Moves an entry over whatever has its name at the destination; a link is moved as a link, also
-// between file systems. Failures are reported by the file facility and not looked at.
-void MoveEntry(const wxString& source, const wxString& destination);
+// Moves the entries of dir matching pattern into backupDir, links as links, leaving out links
+// that dangle into ownDir (an earlier installation's own, nothing of the system's). Returns the
+// paths of the entries whose backup could not be made whole: they stay where they are. Each
+// failure is also reported on the toolkit's log target.
+[[nodiscard]] std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backupDir,
+                                                   const wxString& pattern, const wxString& ownDir);
 
 // Makes one directory, mode 0777 less the umask; false when it cannot be made or exists.
 [[nodiscard]] bool MakeDirectory(const wxString& dir);

@@ -3,10 +3,14 @@
 // What to remove comes from the installation layout, legacy rows included.
 #include <wx/filefn.h>
 
+#include <string>
+
 #include "core/exec.h"
 #include "core/inittab_entry.h"
 #include "core/installation_layout.h"
 #include "core/installer.h"
+#include "core/setup_log.h"
+#include "os/entry_kind.h"
 #include "os/file_removal.h"
 
 namespace {
@@ -31,22 +35,41 @@ void WithdrawService(const wxString& product, FILE* log) {
     RemoveAll(AllPaths(RcLinks()));
 }
 
-// Older installations' rows first: a backup of the same name in the current place wins.
-void RestoreBackups(const wxString& product) {
-    if (!wxDirExists(product + BackupTreeEntry)) return;
+// Older installations' rows first: a backup of the same name in the current place wins. A
+// backup that could not be put back keeps the whole backup tree, and the phase fails.
+bool RestoreBackups(const wxString& product, FILE* log) {
+    if (!wxDirExists(product + BackupTreeEntry)) return true;
+    bool restored = true;
     for (Age age : {Age::Legacy, Age::Current}) {
         for (const BackupRow& row : BackupTable) {
-            if (row.Made == age) RestoreFiles(product + row.BackupDir, row.SystemDir, row.Pattern);
+            if (row.Made != age) continue;
+            for (const std::string& kept :
+                 RestoreFiles(product + row.BackupDir, row.SystemDir, row.Pattern)) {
+                WriteLogEntry(log, wxT("Couldn't restore %s"), ShownPath(kept).wc_str());
+                restored = false;
+            }
         }
     }
-    RemoveTree(product + BackupTreeEntry);
+    if (restored) RemoveTree(product + BackupTreeEntry);
+    return restored;
 }
 
-void RemoveDriverAndLinks(const wxString& product) {
+// Only after the restore, so that a system file of the same name is back in its place and
+// stays: the names are taken away only where they are still links into the product directory.
+void RemoveLinksIntoProduct(const wxString& product) {
+    for (const BackupRow& row : BackupTable) {
+        if (row.Made != Age::Current || row.Kind == BackupKind::Headers) continue;
+        for (const LibraryLink& link : LibraryLinks) {
+            RemoveIfLinkInto(row.SystemDir + wxString(wxT("/")) + link.Name, product);
+        }
+    }
+    for (const wxString& tool : AllPaths(ToolLinks())) RemoveIfLinkInto(tool, product);
+}
+
+void RemoveDriver(const wxString& product) {
     RemoveIfExists(product + LegacyLibraryLinkEntry);
     RemoveTree(product + DriverDirEntry);
     RemoveTree(product + BuildDirEntry);
-    RemoveAll(AllPaths(ToolLinks()));
 }
 
 // Without the rules file there is nothing to reload.
@@ -58,13 +81,16 @@ void RemoveUdevRules(FILE* log) {
 
 }  // namespace
 
+// Every step is attempted whatever the earlier ones achieved; only a backup that could not be
+// put back makes the phase fail.
 bool Installer::PreInstall() {
     Log(wxT("PreInstall started"));
     StopService(ProductDir, LogStream);
     WithdrawService(ProductDir, LogStream);
-    RestoreBackups(ProductDir);
-    RemoveDriverAndLinks(ProductDir);
+    const bool restored = RestoreBackups(ProductDir, LogStream);
+    RemoveDriver(ProductDir);
+    RemoveLinksIntoProduct(ProductDir);
     RemoveUdevRules(LogStream);
     Log(wxT("PreInstall finished"));
-    return true;
+    return restored;
 }
