@@ -20,8 +20,15 @@
 namespace {
 
 // The system's own entries of a row go into the backup tree before the product's take their place.
+// An entry that cannot be moved stays where it is and the product's link fails on it.
 void BackUp(const BackupRow& row, const wxString& product) {
-    BackupFiles(row.SystemDir, product + row.BackupDir, row.Pattern);
+    static_cast<void>(BackupFiles(row.SystemDir, product + row.BackupDir, row.Pattern));
+}
+
+// The package's files and the headers are copied whenever they are there; a copy that fails
+// leaves the installation without that file and the phase goes on.
+void Copy(const wxString& source, const wxString& destination) {
+    static_cast<void>(CopyIfExists(source, destination));
 }
 
 void LinkLibraries(const BackupRow& row, const wxString& product, bool wide) {
@@ -37,7 +44,7 @@ void InstallHeaders(const BackupRow& row, const wxString& product) {
     BackUp(row, product);
     const wxString build = product + BuildDirEntry;
     for (const wxString& name : MatchingEntries(build, row.Pattern)) {
-        CopyIfExists(build + wxT("/") + name, row.SystemDir + wxString(wxT("/")) + name);
+        Copy(build + wxT("/") + name, row.SystemDir + wxString(wxT("/")) + name);
     }
 }
 
@@ -82,12 +89,12 @@ void WriteUdevRules(FILE* log) {
 }
 
 void CopyPackageFiles(const wxString& product, const wxString& oemDir) {
-    CopyIfExists(SourcePath(InstallerFileName), product + UninstallerEntry);
+    Copy(SourcePath(InstallerFileName), product + UninstallerEntry);
     for (const wxChar* language : CatalogLanguages) {
-        CopyIfExists(SourcePath(language, CatalogFileName),
-                     product + wxT("/") + language + wxT("/") + CatalogFileName);
+        Copy(SourcePath(language, CatalogFileName),
+             product + wxT("/") + language + wxT("/") + CatalogFileName);
     }
-    CopyIfExists(OemInfoPath(oemDir), product + OemInfoEntry);
+    Copy(OemInfoPath(oemDir), product + OemInfoEntry);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& pr
                   FILE* log) {
     // Whatever is at the path goes first, a dangling link included: creating the file through a
     // dangling link would write wherever the link points.
-    RemoveIfExists(path);
+    // Should it stay, the creation below fails on it.
+    static_cast<void>(RemoveIfExists(path));
 
     wxTextFile file;
     if (!file.Create(path)) {

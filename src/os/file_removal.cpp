@@ -81,34 +81,43 @@ void RemoveEntryAt(int dirFd, const std::string& dirPath, const DirEntry& entry)
 
 }  // namespace
 
-void RemoveIfExists(const wxString& path) {
-    if (EntryExists(path)) wxRemoveFile(ShownPath(FsPath(path)));
+bool RemoveIfExists(const wxString& path) {
+    return !EntryExists(path) || wxRemoveFile(ShownPath(FsPath(path)));
 }
 
-void RestoreFiles(const wxString& backupDir, const wxString& systemDir, const wxString& pattern) {
-    // A backup directory that is a link would restore files from wherever it points.
-    if (!IsRealDirectory(backupDir) || !wxDirExists(systemDir)) return;
+// A backup directory that is a link would restore files from wherever it points, so it counts as
+// no backup at all; backups without their system directory stay where they are.
+bool RestoreFiles(const wxString& backupDir, const wxString& systemDir, const wxString& pattern) {
+    if (!IsRealDirectory(backupDir)) return true;
+    if (!wxDirExists(systemDir)) return MatchingEntries(backupDir, pattern).empty();
     wxArrayString backups;
     wxDir::GetAllFiles(backupDir, &backups, pattern, wxDIR_FILES);
+    bool allMoved = true;
     for (const wxString& backup : backups) {
         wxString target = systemDir + wxT("/") + wxFileName(backup).GetFullName();
-        RemoveIfExists(target);
-        MoveEntry(backup, target);
+        // Whatever stands in the way is the installation's own; the move replaces it anyway.
+        static_cast<void>(RemoveIfExists(target));
+        allMoved = MoveEntry(backup, target) && allMoved;
     }
+    return allMoved;
 }
 
-void RemoveTree(const wxString& dir) {
+// Entries that cannot be deleted keep the directory itself from going, which the last step tells.
+bool RemoveTree(const wxString& dir) {
     std::string path = FsPath(dir);
-    if (!wxDirExists(dir)) return;
+    if (!wxDirExists(dir)) return true;
     if (IsLink(dir)) {
         // The tree handed in is itself a link to a directory: only the link goes.
-        if (unlink(path.c_str()) != 0) wxLogSysError(wxT("File '%s' couldn't be removed"), dir);
-        return;
+        if (unlink(path.c_str()) == 0) return true;
+        wxLogSysError(wxT("File '%s' couldn't be removed"), dir);
+        return false;
     }
     int dirFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd >= 0) {
         EmptyDirectoryAt(dirFd, path);
         close(dirFd);
     }
-    if (rmdir(path.c_str()) != 0) wxLogSysError(wxT("Directory '%s' couldn't be deleted"), dir);
+    if (rmdir(path.c_str()) == 0) return true;
+    wxLogSysError(wxT("Directory '%s' couldn't be deleted"), dir);
+    return false;
 }

@@ -36,16 +36,17 @@ TEST_F(RemovalHelpers, RemoveIfExistsDeletesTheEntryItself) {
     Link(scratch_ / "outside/target.txt", scratch_ / "entries/to-file");
     Link(scratch_ / "outside/dir", scratch_ / "entries/to-dir");
     for (const char* name : {"plain", "dangling", "to-file", "to-dir"}) {
-        RemoveIfExists(scratch_ / "entries/" + name);
+        EXPECT_TRUE(RemoveIfExists(scratch_ / "entries/" + name)) << name;
         EXPECT_FALSE(ExistsEntry(scratch_ / "entries/" + name)) << name;
     }
     EXPECT_EQ(ReadFile(scratch_ / "outside/target.txt"), "kept");
     EXPECT_EQ(ReadFile(scratch_ / "outside/dir/canary"), "canary");
 
-    RemoveIfExists(scratch_ / "entries/missing");  // nothing to do, nothing created
+    EXPECT_TRUE(RemoveIfExists(scratch_ / "entries/missing"));  // nothing to do, nothing created
     EXPECT_FALSE(ExistsEntry(scratch_ / "entries/missing"));
     fs::create_directories(scratch_ / "entries/a-directory/inner");
-    RemoveIfExists(scratch_ / "entries/a-directory");  // a file deletion leaves a directory alone
+    // A file deletion leaves a directory alone, and says so.
+    EXPECT_FALSE(RemoveIfExists(scratch_ / "entries/a-directory"));
     EXPECT_TRUE(fs::is_directory(scratch_ / "entries/a-directory/inner"));
 }
 
@@ -65,7 +66,7 @@ TEST_F(RemovalHelpers, RemoveTreeDeletesEverythingAndNothingOutside) {
     Link("missing-target", tree + "/.dangling");
     ASSERT_EQ(mkfifo((tree + "/fifo").c_str(), 0600), 0);
 
-    RemoveTree(tree);
+    EXPECT_TRUE(RemoveTree(tree));
 
     EXPECT_FALSE(ExistsEntry(tree));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/canary"), "canary");
@@ -76,7 +77,7 @@ TEST_F(RemovalHelpers, RemoveTreeOfALinkDeletesOnlyTheLink) {
     WriteFile(scratch_ / "elsewhere/canary", "canary");
     Link(scratch_ / "elsewhere", scratch_ / "tree-link");
     for (const char* spelling : {"tree-link/", "tree-link"}) {
-        RemoveTree(scratch_ / spelling);
+        EXPECT_TRUE(RemoveTree(scratch_ / spelling)) << spelling;
         EXPECT_EQ(ReadFile(scratch_ / "elsewhere/canary"), "canary") << spelling;
     }
     EXPECT_FALSE(ExistsEntry(scratch_ / "tree-link"));
@@ -88,11 +89,11 @@ TEST_F(RemovalHelpers, RemoveTreeLeavesWhatIsNoDirectory) {
     Link("missing", scratch_ / "dangling");
     Link(scratch_ / "plain", scratch_ / "to-file");
     for (const char* name : {"plain", "dangling", "to-file"}) {
-        RemoveTree(scratch_ / name);
+        EXPECT_TRUE(RemoveTree(scratch_ / name)) << name;  // no directory there: nothing to do
         EXPECT_TRUE(ExistsEntry(scratch_ / name)) << name;
     }
     EXPECT_EQ(ReadFile(scratch_ / "plain"), "p");
-    RemoveTree(scratch_ / "missing");
+    EXPECT_TRUE(RemoveTree(scratch_ / "missing"));
     EXPECT_FALSE(ExistsEntry(scratch_ / "missing"));
 }
 
@@ -107,7 +108,7 @@ TEST_F(RemovalHelpers, RestoreFilesPutsBackupsBackLinksAsLinks) {
     Link(scratch_ / "product/libcapi20_64.so.3", system + "/libcapi20.so.3");  // product's links
     Link(scratch_ / "product/libcapi20_64.so.2", system + "/libcapi20.so");
 
-    RestoreFiles(backup, system, "libcapi*");
+    EXPECT_TRUE(RestoreFiles(backup, system, "libcapi*"));
 
     EXPECT_FALSE(fs::is_symlink(system + "/libcapi20.so.3"));
     EXPECT_EQ(ReadFile(system + "/libcapi20.so.3"), "system library");
@@ -131,14 +132,14 @@ TEST_F(RemovalHelpers, RestoreFilesNeitherDescendsNorFollows) {
     WriteFile(backup + "/libcapi-subdir/libcapi-inner", "inner");
     WriteFile(backup + "/.libcapi-hidden", "hidden");
 
-    RestoreFiles(backup, system, "*");
+    EXPECT_TRUE(RestoreFiles(backup, system, "*"));
 
     EXPECT_TRUE(fs::is_empty(system));
     EXPECT_EQ(LinkTarget(backup + "/libcapi-link-to-dir"), scratch_ / "elsewhere");
     EXPECT_EQ(ReadFile(backup + "/libcapi-subdir/libcapi-inner"), "inner");
     EXPECT_EQ(ReadFile(backup + "/.libcapi-hidden"), "hidden");
 
-    RemoveTree(backup);
+    EXPECT_TRUE(RemoveTree(backup));
     EXPECT_FALSE(ExistsEntry(backup));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi-canary"), "canary");
 }
@@ -149,14 +150,15 @@ TEST_F(RemovalHelpers, RestoreFilesNeedsBothDirectories) {
     Link(scratch_ / "elsewhere", scratch_ / "backup-link");
     fs::create_directories(scratch_ / "system");
 
-    RestoreFiles(scratch_ / "backup", scratch_ / "missing-system", "libcapi*");
+    // Backups that have nowhere to go are not restored, and the result says so.
+    EXPECT_FALSE(RestoreFiles(scratch_ / "backup", scratch_ / "missing-system", "libcapi*"));
     EXPECT_EQ(ReadFile(scratch_ / "backup/libcapi20.so.3"), "lib");
     EXPECT_FALSE(ExistsEntry(scratch_ / "missing-system"));
 
-    RestoreFiles(scratch_ / "missing-backup", scratch_ / "system", "libcapi*");
+    EXPECT_TRUE(RestoreFiles(scratch_ / "missing-backup", scratch_ / "system", "libcapi*"));
     // A backup directory that is a link is not a backup directory: nothing is taken from its
     // target.
-    RestoreFiles(scratch_ / "backup-link", scratch_ / "system", "libcapi*");
+    EXPECT_TRUE(RestoreFiles(scratch_ / "backup-link", scratch_ / "system", "libcapi*"));
     EXPECT_TRUE(fs::is_empty(scratch_ / "system"));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi20.so.2"), "outside the backup tree");
 }
@@ -174,7 +176,7 @@ TEST_F(RemovalHelpers, RestoreFilesAcrossFileSystemsKeepsLinksAndFiles) {
     Link("/nonexistent/libcapi20.so.2", backup + "/libcapi20.so.2");
     fs::create_directories(scratch_ / "usr/lib");
 
-    RestoreFiles(backup, scratch_ / "usr/lib", "libcapi*");
+    EXPECT_TRUE(RestoreFiles(backup, scratch_ / "usr/lib", "libcapi*"));
 
     EXPECT_EQ(ReadFile(scratch_ / "usr/lib/libcapi20.so.3"), "system library");
     EXPECT_EQ(ModeOf(scratch_ / "usr/lib/libcapi20.so.3"), 0755u);

@@ -39,48 +39,51 @@ wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern) {
     return names;
 }
 
-void CopyIfExists(const wxString& source, const wxString& destination) {
-    if (access(source.fn_str(), F_OK) != 0) return;
-    // A link left at the destination is replaced like any other entry, never written through.
+bool CopyIfExists(const wxString& source, const wxString& destination) {
+    if (access(source.fn_str(), F_OK) != 0) return true;
+    // A link left at the destination is replaced like any other entry, never written through;
+    // should it stay, the copy below fails on it.
     if (IsLink(destination)) wxRemoveFile(destination);
-    wxCopyFile(source, destination, true);
+    return wxCopyFile(source, destination, true);
 }
 
-void BackupFiles(const wxString& dir, const wxString& backupDir, const wxString& pattern) {
+// A backup directory that cannot be made shows in the moves that fail.
+bool BackupFiles(const wxString& dir, const wxString& backupDir, const wxString& pattern) {
     wxArrayString names = MatchingEntries(dir, pattern);
-    if (names.empty()) return;
+    if (names.empty()) return true;
 
     wxFileName::Mkdir(backupDir, 0777, wxPATH_MKDIR_FULL);
+    bool allMoved = true;
     for (const wxString& name : names) {
-        MoveEntry(dir + wxT("/") + name, backupDir + wxT("/") + name);
+        allMoved = MoveEntry(dir + wxT("/") + name, backupDir + wxT("/") + name) && allMoved;
     }
+    return allMoved;
 }
 
 // A rename moves a link itself; where a rename is impossible (another file system) the link is
 // made anew at the destination and the original removed, since a copy would follow it.
-void MoveEntry(const wxString& source, const wxString& destination) {
-    if (!IsLink(source)) {
-        wxRenameFile(source, destination, true);
-        return;
-    }
+bool MoveEntry(const wxString& source, const wxString& destination) {
+    if (!IsLink(source)) return wxRenameFile(source, destination, true);
     const std::string from(source.fn_str());
     const std::string to(destination.fn_str());
-    if (rename(from.c_str(), to.c_str()) == 0) return;
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
     if (errno != EXDEV) {
         wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), source, destination);
-        return;
+        return false;
     }
     std::vector<char> target(PATH_MAX + 1);
     ssize_t length = readlink(from.c_str(), target.data(), target.size() - 1);
-    if (length < 0) return;
+    if (length < 0) return false;
     target[length] = '\0';
     struct stat st;
     if (lstat(to.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(to.c_str());
     if (symlink(target.data(), to.c_str()) != 0) {
         wxLogSysError(wxT("Failed to create symlink '%s'"), destination);
-        return;
+        return false;
     }
+    // The link stands at its new place; a second one left behind loses nothing.
     unlink(from.c_str());
+    return true;
 }
 
 bool MakeSymlink(const wxString& link, const wxString& target) {

@@ -11,7 +11,7 @@ namespace {
 
 TEST(CopyIfExists, MissingSourceCopiesNothing) {
     ScratchDir dir;
-    CopyIfExists(wxString(dir / "missing"), wxString(dir / "copy"));
+    EXPECT_TRUE(CopyIfExists(wxString(dir / "missing"), wxString(dir / "copy")));
     EXPECT_FALSE(ExistsEntry(dir / "copy"));
 }
 
@@ -19,15 +19,15 @@ TEST(CopyIfExists, ReplacesTheDestinationWithTheSourceMode) {
     ScratchDir dir;
     std::string source = dir.Write("setup", "program", 0755);
     std::string destination = dir.Write("uninstall", "an older and longer program", 0600);
-    CopyIfExists(wxString(source), wxString(destination));
+    EXPECT_TRUE(CopyIfExists(wxString(source), wxString(destination)));
     EXPECT_EQ(ReadFile(destination), "program");
     EXPECT_EQ(ModeOf(destination), 0755u);
 }
 
-TEST(CopyIfExists, MissingDestinationDirectoryIsNoError) {
+TEST(CopyIfExists, MissingDestinationDirectoryFailsWithoutMakingIt) {
     ScratchDir dir;
     std::string source = dir.Write("setup.mo", "catalog");
-    CopyIfExists(wxString(source), wxString(dir / "de/setup.mo"));
+    EXPECT_FALSE(CopyIfExists(wxString(source), wxString(dir / "de/setup.mo")));
     EXPECT_FALSE(ExistsEntry(dir / "de"));
 }
 
@@ -36,7 +36,7 @@ TEST(CopyIfExists, ReplacesALinkInsteadOfWritingThroughIt) {
     std::string source = dir.Write("capi20.h", "header");
     std::string destination = dir / "include.h";
     ASSERT_EQ(symlink((dir / "elsewhere").c_str(), destination.c_str()), 0);
-    CopyIfExists(wxString(source), wxString(destination));
+    EXPECT_TRUE(CopyIfExists(wxString(source), wxString(destination)));
     EXPECT_FALSE(ExistsEntry(dir / "elsewhere"));
     EXPECT_EQ(ReadFile(destination), "header");
     EXPECT_TRUE(LinkTarget(destination).empty());
@@ -60,7 +60,7 @@ class BackupFilesTest : public testing::Test {
     }
 
     void Backup(const std::string& backupDir) {
-        BackupFiles(wxString(scratch / "lib"), wxString(backupDir), wxT("libcapi*"));
+        EXPECT_TRUE(BackupFiles(wxString(scratch / "lib"), wxString(backupDir), wxT("libcapi*")));
     }
 
     ScratchDir scratch;
@@ -98,10 +98,19 @@ TEST_F(BackupFilesTest, ReplacesAnEntryOfTheSameNameInTheBackup) {
 
 TEST_F(BackupFilesTest, NoMatchCreatesNoBackupDirectory) {
     std::string backup = scratch / "backup/include";
-    BackupFiles(wxString(scratch / "lib"), wxString(backup), wxT("capi*.h"));
+    EXPECT_TRUE(BackupFiles(wxString(scratch / "lib"), wxString(backup), wxT("capi*.h")));
     EXPECT_FALSE(ExistsEntry(scratch / "backup"));
-    BackupFiles(wxString(scratch / "no-such-dir"), wxString(backup), wxT("*"));
+    EXPECT_TRUE(BackupFiles(wxString(scratch / "no-such-dir"), wxString(backup), wxT("*")));
     EXPECT_FALSE(ExistsEntry(scratch / "backup"));
+}
+
+// A backup directory that cannot be made: nothing moves, and the caller learns of it.
+TEST_F(BackupFilesTest, FailedMovesAreReportedAndLeaveTheEntries) {
+    scratch.Write("blocked", "a file where the backup directory would go");
+    EXPECT_FALSE(
+        BackupFiles(wxString(scratch / "lib"), wxString(scratch / "blocked/lib"), wxT("libcapi*")));
+    EXPECT_EQ(ReadFile(scratch / "lib/libcapi20.so.3"), "system library");
+    EXPECT_EQ(LinkTarget(scratch / "lib/libcapi20.so"), scratch / "target.so");
 }
 
 // Across file systems a rename is impossible; a link must still arrive as the same link.

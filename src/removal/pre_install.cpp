@@ -11,8 +11,19 @@
 
 namespace {
 
+// The removal never fails and never stops: an entry that cannot be removed or put back is
+// reported on standard error by the primitive and stays where it is. Every result below is
+// dropped for that reason.
+void Remove(const wxString& path) {
+    static_cast<void>(RemoveIfExists(path));
+}
+
 void RemoveAll(const std::vector<wxString>& paths) {
-    for (const wxString& path : paths) RemoveIfExists(path);
+    for (const wxString& path : paths) Remove(path);
+}
+
+void RemoveDirectory(const wxString& dir) {
+    static_cast<void>(RemoveTree(dir));
 }
 
 // Each command's status is in the log; the removal goes on whatever a tool says.
@@ -25,7 +36,7 @@ void StopService(const wxString& product, FILE* log) {
 // The init scripts go before the links to them, so the links dangle when they are deleted.
 void WithdrawService(const wxString& product, FILE* log) {
     RemoveAll(AllPaths(InitScripts()));
-    RemoveIfExists(product + ServiceControlScriptEntry);
+    Remove(product + ServiceControlScriptEntry);
     Exec(wxT("update-rc.d ") + ProductShortName() + wxT(" remove"), log);
     if (wxFileExists(InittabPath)) RemoveServiceEntry(InittabPath);
     RemoveAll(AllPaths(RcLinks()));
@@ -36,23 +47,24 @@ void RestoreBackups(const wxString& product) {
     if (!wxDirExists(product + BackupTreeEntry)) return;
     for (Age age : {Age::Legacy, Age::Current}) {
         for (const BackupRow& row : BackupTable) {
-            if (row.Made == age) RestoreFiles(product + row.BackupDir, row.SystemDir, row.Pattern);
+            if (row.Made != age) continue;
+            static_cast<void>(RestoreFiles(product + row.BackupDir, row.SystemDir, row.Pattern));
         }
     }
-    RemoveTree(product + BackupTreeEntry);
+    RemoveDirectory(product + BackupTreeEntry);
 }
 
 void RemoveDriverAndLinks(const wxString& product) {
-    RemoveIfExists(product + LegacyLibraryLinkEntry);
-    RemoveTree(product + DriverDirEntry);
-    RemoveTree(product + BuildDirEntry);
+    Remove(product + LegacyLibraryLinkEntry);
+    RemoveDirectory(product + DriverDirEntry);
+    RemoveDirectory(product + BuildDirEntry);
     RemoveAll(AllPaths(ToolLinks()));
 }
 
 // Without the rules file there is nothing to reload.
 void RemoveUdevRules(FILE* log) {
     if (!wxFileExists(UdevRulesPath())) return;
-    RemoveIfExists(UdevRulesPath());
+    Remove(UdevRulesPath());
     Exec(UdevReloadCommand, log);
 }
 

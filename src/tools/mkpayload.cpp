@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/installation_layout.h"
 #include "core/payload_format.h"
 #include "payload/manifest.h"
 #include "payload/payload_listing.h"
@@ -80,7 +81,7 @@ int BuildArchive(const wxCmdLineParser& parser) {
     if (parser.Found("components") || parser.Found("platform"))
         return UsageError("--components and --platform go with --list");
     const wxString manifest = parser.GetParam(0);
-    wxString output = "data.zip", root;
+    wxString output = PayloadFileName, root;
     parser.Found("o", &output);
     parser.Found("root", &root);
     std::vector<ManifestEntry> entries;
