@@ -283,6 +283,8 @@ class Demo:
             return "left on purpose: the unit file, disabled"
         if path == "/root/setup.log":
             return "left on purpose: the setup log"
+        if path == "/run/telvar.lock":
+            return "left on purpose: the lock file of the installer's runs, held by none now"
         if path in self.expected_links() and path not in OTHER_PACKAGE_FILES:
             return "left by design: a library link that no backup replaced; it dangles now"
         return None

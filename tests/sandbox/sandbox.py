@@ -88,6 +88,7 @@ class Sandbox(Tree):
         self.rules: Dict[str, FakeRules] = {}
         self.package_dirs: List[str] = []
         self.last_user = "root"
+        self._started = set()  # programs of start() not yet waited for
         self._start_holder()
         super().__init__("/proc/%d/root" % self.holder.pid)
         try:
@@ -222,7 +223,10 @@ class Sandbox(Tree):
             raise ValueError("user must be one of %s" % ", ".join(USERS))
         if self.holder.poll() is not None:
             raise SandboxError("the sandbox is gone (its holder process ended)")
-        self._fold_preparations()
+        # While a started program runs, what changed since it started is its work, not the
+        # test's preparation.
+        if not self._started:
+            self._fold_preparations()
         self.last_user = user
 
     def run(self, argv: Sequence[str], user: str = "root", env: Optional[Mapping[str, Optional[str]]] = None,
@@ -288,8 +292,10 @@ class Sandbox(Tree):
         end. End it with `wait`, which also marks what it changed as the run's."""
         self._begin_run(user)
         command = self._command(argv, user, env or {}, cwd, {})
-        return subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, start_new_session=True, umask=RUN_UMASK)
+        self._started.add(proc)
+        return proc
 
     def wait(self, proc: subprocess.Popen, timeout: float = 120) -> int:
         """The exit status of a program from `start` (negative: killed by that signal)."""
@@ -299,7 +305,9 @@ class Sandbox(Tree):
             if proc.poll() is None:
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
-            self._after_last_run = overlay_diff.snapshot(self.upper)
+            self._started.discard(proc)
+            if not self._started:
+                self._after_last_run = overlay_diff.snapshot(self.upper)
 
     def _command(self, argv, user, env, cwd, tmpfs) -> List[str]:
         uid, home = USERS[user]
