@@ -61,7 +61,7 @@ bool RegisterInitScript(const wxString& initScript, FILE* log) {
 // Nothing here changes the post-installation result: the module is built by now.
 void Installer::RegisterService() {
     const wxString& product = ProductDir;
-    if (CreateScript(SystemdUnitPath, SystemdUnit, product, nullptr)) {
+    if (CreateScript(SystemdUnitPath, SystemdUnit, product, nullptr, UnitFileMode)) {
         Exec(wxT("systemctl enable telvar"), LogStream);
     } else {
         const wxString initScript = WriteInitScript(product);
