@@ -1,8 +1,12 @@
 // Listing a payload archive as the installer would read it.
 #include "payload/payload_listing.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <wx/log.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "payload/payload_archive.h"
@@ -42,6 +46,14 @@ wxString ModeText(int mode) {
     wxString text;
     for (int bit = 8; bit >= 0; --bit) text += (mode & (1 << bit)) ? letters[(8 - bit) % 3] : '-';
     return text;
+}
+
+// The system's reason why a file does not open for reading; the stream does not keep it.
+wxString OpenFailure(const wxString& path) {
+    const int fd = open(path.fn_str(), O_RDONLY);
+    if (fd < 0) return strerror(errno);
+    close(fd);
+    return "cannot be opened";
 }
 
 using Row = std::vector<wxString>;
@@ -103,13 +115,14 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
     entries.clear();
     PayloadArchive payload(archive);
     if (!payload.IsOpen()) {
-        error = wxString::Format("cannot open %s", archive);
+        error = wxString::Format("%s: %s", archive, OpenFailure(archive));
         return false;
     }
     while (std::unique_ptr<wxZipEntry> zipEntry = payload.NextEntry()) {
         ListedEntry entry;
         entry.Name = zipEntry->GetInternalName();  // the name the installer parses
         entry.InFormat = ParseEntryName(entry.Name, entry.Parsed);
+        entry.IsDir = zipEntry->IsDir();
         entry.Mode = UnixMode(*zipEntry) & 0777;  // the permission bits the installer applies
         entry.Size = zipEntry->GetSize();
         entry.Time = zipEntry->GetDateTime();
