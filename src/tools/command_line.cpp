@@ -245,21 +245,19 @@ bool ParseCommandLine(int argc, char** argv, ToolOptions& options, wxString& usa
     options = ToolOptions();
     opterr = 0;
     optind = 0;
-    bool help = false, version = false;
     std::vector<int> seen;
     for (int id; (id = getopt_long(argc, argv, ShortOptions, LongOptions, nullptr)) != -1;) {
         if (id == '?' || id == ':') {
             usageError = OptionError(id, argv);
             return false;
         }
-        if (id == OptHelp) help = true;
-        if (id == OptVersion) version = true;
+        // As in other command-line tools, help and version answer at once, whatever follows.
+        if (id == OptHelp || id == OptVersion) {
+            options.Mode = id == OptHelp ? ToolMode::Help : ToolMode::Version;
+            return true;
+        }
         if (!TakeOption(id, optarg ? Argument(optarg) : wxString(), options, seen, usageError))
             return false;
-    }
-    if (help || version) {
-        options.Mode = help ? ToolMode::Help : ToolMode::Version;
-        return true;
     }
     std::vector<wxString> operands;
     for (int index = optind; index < argc; ++index) operands.push_back(Argument(argv[index]));

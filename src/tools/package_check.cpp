@@ -225,7 +225,7 @@ void PackageCheck::CheckPayloadReadsWhole() {
         if (data.GetLastError() != wxSTREAM_EOF || read != entry->GetSize()) {
             Found.push_back(
                 wxString::Format("%s: entry %s does not read whole (its checksum or "
-                                 "length is wrong); the copy would stop there",
+                                 "length is wrong); a copy that reaches it fails",
                                  PayloadName, entry->GetInternalName()));
             return;
         }
