@@ -43,5 +43,7 @@ install(FILES doc/setup.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install(TARGETS mkpayload DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/mkpayload.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The tool is installed stripped like the installer; the build tree's copy keeps its symbols.
+# The prefix is the one of the install step, which --prefix may change.
 install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --strip-all
-  \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}/mkpayload\" COMMAND_ERROR_IS_FATAL ANY)")
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/mkpayload\"
+  COMMAND_ERROR_IS_FATAL ANY)")
