@@ -188,6 +188,12 @@ void PackageCheck::CheckChecksums() {
                 wxString::Format("%s:%d: not a checksum line", ChecksumsName, line.Line));
             continue;
         }
+        if (line.Name.StartsWith("/") || line.Name.StartsWith("../") ||
+            line.Name.Contains("/../")) {
+            Found.push_back(wxString::Format("%s:%d: %s lies outside the package", ChecksumsName,
+                                             line.Line, line.Name));
+            continue;
+        }
         covered.insert(line.Name);
         if (!Present(line.Name)) continue;  // reported with the package's files
         std::string digest;
@@ -266,44 +272,66 @@ void PackageCheck::Lack(const Platform& platform, const Choice& choice, const wx
     Found.push_back(wxString::Format("platform %s, %s: %s", platform.Name, choice.Name, what));
 }
 
-// The libraries are linked and the headers replaced whatever is chosen; the driver's build files
-// and the console tools only matter when those are chosen.
-void PackageCheck::CheckSelection(const Platform& platform, const Choice& choice) {
-    std::set<wxString> copied;
-    for (const ListedEntry& entry : Entries)
-        if (IsSelectedBy(entry, {choice.Bits, platform.Bits}) && !entry.IsDir)
-            copied.insert(TargetPath(entry));
-    const bool wide = platform.Bits & PlatformX86_64;
+using TargetSet = std::set<wxString>;
+
+// The libraries the links in /usr/lib point to (the machine's word size), and on x86_64 those
+// of /usr/lib32 (32-bit); /usr/lib64 gets the same libraries as /usr/lib there.
+std::vector<wxString> LibrariesLacking(const TargetSet& copied, bool wide) {
+    std::vector<wxString> lacking;
     for (const char* version : LibraryVersions) {
         const wxString link = wxString("libcapi20.so.") + version;
         const wxString library = (wide ? "libcapi20_64.so." : "libcapi20.so.") + wxString(version);
         if (!copied.count(ProductPath(library)))
-            Lack(platform, choice,
-                 wxString::Format("%s missing (the link /usr/lib/%s would dangle)", library, link));
+            lacking.push_back(
+                wxString::Format("%s missing (the link /usr/lib/%s would dangle)", library, link));
         if (wide && !copied.count(ProductPath(link)))
-            Lack(platform, choice,
-                 wxString::Format("%s missing (the link /usr/lib32/%s would dangle)", link, link));
+            lacking.push_back(
+                wxString::Format("%s missing (the link /usr/lib32/%s would dangle)", link, link));
     }
-    bool header = false;
+    return lacking;
+}
+
+std::vector<wxString> HeadersLacking(const TargetSet& copied) {
     for (const wxString& path : copied)
-        header = header || (path.BeforeLast('/') == BuildDirectory() &&
-                            path.AfterLast('/').Matches(HeaderPattern));
-    if (!header)
-        Lack(platform, choice,
-             wxString::Format("no %s in %s (the system's CAPI headers would be moved aside with "
-                              "nothing in their place)",
-                              HeaderPattern, BuildDirectory()));
+        if (path.BeforeLast('/') == BuildDirectory() && path.AfterLast('/').Matches(HeaderPattern))
+            return {};
+    return {
+        wxString::Format("no %s in %s (the system's CAPI headers would be moved aside with "
+                         "nothing in their place)",
+                         HeaderPattern, BuildDirectory())};
+}
+
+std::vector<wxString> DriverFilesLacking(const TargetSet& copied) {
+    std::vector<wxString> lacking;
+    for (const char* name : DriverBuildFiles)
+        if (!copied.count(BuildPath(name)))
+            lacking.push_back(wxString::Format("%s missing from %s (the module cannot be built)",
+                                               name, BuildDirectory()));
+    return lacking;
+}
+
+std::vector<wxString> ToolsLacking(const TargetSet& copied) {
+    std::vector<wxString> lacking;
+    for (const char* name : ConsoleTools)
+        if (!copied.count(ProductPath(name)))
+            lacking.push_back(wxString::Format("%s missing (no link /usr/bin/%s)", name, name));
+    return lacking;
+}
+
+// The libraries are linked and the headers replaced whatever is chosen; the driver's build files
+// and the console tools only matter when those are chosen.
+void PackageCheck::CheckSelection(const Platform& platform, const Choice& choice) {
+    TargetSet copied;
+    for (const ListedEntry& entry : Entries)
+        if (!entry.IsDir && IsSelectedBy(entry, {choice.Bits, platform.Bits}))
+            copied.insert(TargetPath(entry));
+    std::vector<wxString> lacking = LibrariesLacking(copied, platform.Bits & PlatformX86_64);
+    for (const wxString& what : HeadersLacking(copied)) lacking.push_back(what);
     if (choice.Bits & ComponentDriver)
-        for (const char* name : DriverBuildFiles)
-            if (!copied.count(BuildPath(name)))
-                Lack(platform, choice,
-                     wxString::Format("%s missing from %s (the module cannot be built)", name,
-                                      BuildDirectory()));
+        for (const wxString& what : DriverFilesLacking(copied)) lacking.push_back(what);
     if (choice.Bits & ComponentConsoleTools)
-        for (const char* name : ConsoleTools)
-            if (!copied.count(ProductPath(name)))
-                Lack(platform, choice,
-                     wxString::Format("%s missing (no link /usr/bin/%s)", name, name));
+        for (const wxString& what : ToolsLacking(copied)) lacking.push_back(what);
+    for (const wxString& what : lacking) Lack(platform, choice, what);
 }
 
 }  // namespace
