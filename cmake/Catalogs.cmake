@@ -111,15 +111,20 @@ endfunction()
 
 # Collects the looked-up identifiers with xgettext and compares each catalog with them.
 function(catalog_check_identifiers source_dir)
-  file(GLOB sources "${source_dir}/src/*/*.cpp")
+  file(GLOB sources "${source_dir}/src/*/*.cpp" "${source_dir}/src/*/*.h")
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   set(template "${CMAKE_CURRENT_BINARY_DIR}/setup.pot")
+  file(REMOVE "${template}")
   execute_process(COMMAND xgettext --language=C++ --from-code=UTF-8 --keyword=_
       --keyword=wxTRANSLATE --keyword=wxGetTranslation:1 -o ${template} ${sources}
     RESULT_VARIABLE status ERROR_VARIABLE complaints)
   # Its only complaint in the normal case is that the identifiers are not plain ASCII.
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "xgettext failed:\n${complaints}")
+  endif()
+  # xgettext writes no file at all when it finds nothing to translate.
+  if(NOT EXISTS "${template}")
+    message(FATAL_ERROR "xgettext found no identifiers in ${source_dir}/src")
   endif()
   foreach(lang de en)
     execute_process(COMMAND msgcmp "${source_dir}/po/${lang}.po" ${template}

@@ -5,14 +5,17 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include "app/installer.h"
 
 namespace {
 Installer* volatile RunningInstaller = nullptr;
 volatile sig_atomic_t Signalled = 0;
-void (*volatile PreviousTerm)(int) = SIG_DFL;
-void (*volatile PreviousInt)(int) = SIG_DFL;
+// The signals that ask for the run to end: an interrupt, a termination, or the terminal going
+// away.
+constexpr int AbortSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
+void (*volatile PreviousHandlers[std::size(AbortSignalNumbers)])(int) = {};
 
 void OnAbortSignal(int) {
     Installer* installer = RunningInstaller;
@@ -32,21 +35,22 @@ void OnAbortSignal(int) {
 sigset_t AbortSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (int number : AbortSignalNumbers) sigaddset(&set, number);
     return set;
 }
 }  // namespace
 
 void InstallAbortHandler(Installer* installer) {
     RunningInstaller = installer;
-    PreviousTerm = signal(SIGTERM, OnAbortSignal);
-    PreviousInt = signal(SIGINT, OnAbortSignal);
+    for (size_t i = 0; i < std::size(AbortSignalNumbers); ++i) {
+        PreviousHandlers[i] = signal(AbortSignalNumbers[i], OnAbortSignal);
+    }
 }
 
 void RestoreAbortHandler() {
-    signal(SIGTERM, PreviousTerm);
-    signal(SIGINT, PreviousInt);
+    for (size_t i = 0; i < std::size(AbortSignalNumbers); ++i) {
+        signal(AbortSignalNumbers[i], PreviousHandlers[i]);
+    }
 }
 
 bool AbortSignalled() {

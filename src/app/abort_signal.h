@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM during a run: recorded by the handler, acted on by the main flow.
+// SIGINT, SIGTERM and SIGHUP during a run: recorded by the handler, acted on by the main flow.
 #pragma once
 
 #include <csignal>
@@ -7,8 +7,7 @@ class Installer;
 
 enum AbortStates : int { AbortNow = 0, AbortDeferred = 1, AbortRequested = 2 };
 
-// Installs the handler for SIGTERM and SIGINT for the given installer, and puts the previous
-// handlers back.
+// Installs the handlers for the given installer, and puts the previous handlers back.
 void InstallAbortHandler(Installer* installer);
 void RestoreAbortHandler();
 

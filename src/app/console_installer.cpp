@@ -1,15 +1,14 @@
 // The console installer: the run frame with its signal handling, and the phase driver.
 #include "app/console_installer.h"
 
-#include <wx/intl.h>
-
 #include "app/abort_signal.h"
 #include "app/console.h"
+#include "app/messages.h"
 #include "app/os.h"
 #include "system/size_figures.h"
 
 bool ConsoleInstaller::UICopyFiles(const wxString& name, int, int) {
-    if (Shows()) PrintFormatted(_("    Kopiere Datei %s") + wxT("\n"), name);
+    if (Shows()) PrintFormatted(_(Message::CopyingFile) + wxT("\n"), name);
     return AbortState == AbortDeferred;
 }
 
@@ -27,92 +26,40 @@ int ConsoleInstaller::Run(const wxString& oemDir) {
     if (AbortSignalled()) status = ExitAborted;
     if (status == ExitAborted && Shows()) {
         PrintLine(wxT("\n"));
-        PrintLine(_("Installation abgebrochen"));
+        Say(Message::Cancelled);
     }
     RestoreAbortHandler();
     return status;
 }
 
-// Until the confirmation a recorded signal ends the run; the driver looks after every step
-// that can take time or wait for the user.
+// Until the confirmation a recorded signal ends the run; every step that can take time or wait
+// for the user is followed by a look at it.
 int ConsoleInstaller::RunPhases(const wxString& oemDir) {
     CheckSystem(oemDir);
     if (AbortSignalled()) return ExitAborted;
-
     if (Shows()) {
-        PrintFormatted(_("%s Installer") + wxT("\n\n"), ExpandPlaceholders(wxT("<OEMPRODUCT>")));
+        PrintFormatted(_(Message::Banner) + wxT("\n\n"), ExpandPlaceholders(wxT("<OEMPRODUCT>")));
     }
     if (!IsAdministrator()) {
-        if (Shows()) {
-            PrintLine(
-                _("Diese Anwendung erfordert Administratorrechte.\n\nBrechen Sie diese "
-                  "Anwendung ab, melden Sie sich als Benutzer mit Administratorrechten an, "
-                  "und starten Sie die Anwendung neu."));
-        }
+        Say(Message::NotAdministrator);
         return ExitNotRoot;
     }
-    if (!RunOptions.Install) return RunUninstall();
+    return RunOptions.Install ? RunInstall() : RunUninstall();
+}
 
-    if (!KernelSourcesFound) {
-        if (RunOptions.Level == Interactive) {
-            PrintLine(_("Der CAPI Treiber kann auf diesem System nicht installiert werden.\n"));
-            PrintLine(wxString::Format(_("Genauere Informationen finden Sie in der Datei %s.\n"),
-                                       LogPath));
-            bool goOn = AskYesNo(_("Wollen Sie mit der Installation dennoch fortfahren?"));
-            if (AbortSignalled()) return ExitAborted;
-            if (!goOn) {
-                PrintLine(_("Installation abgebrochen"));
-                return ExitKernelCheck;
-            }
-        } else if (!RunOptions.Force) {
-            if (Shows()) PrintLine(_("Installation abgebrochen"));
-            return ExitKernelCheck;
-        }
-    }
-
-    if (RunOptions.Level == Interactive || !RunOptions.Gui) Components &= ~ComponentGuiTools;
-    if (RunOptions.Level == Interactive) {
-        bool console = AskYesNo(_("Konsolentools installieren?"));
-        if (AbortSignalled()) return ExitAborted;
-        if (!console) Components &= ~ComponentConsoleTools;
-    } else if (!RunOptions.Console) {
-        Components &= ~ComponentConsoleTools;
-    }
-
-    if (RunOptions.Level == Interactive) {
-        wxLongLong_t available = AvailableSpace(ProductDir);
-        wxLongLong_t needed = PayloadSize();
-        if (AbortSignalled()) return ExitAborted;
-        PrintLine(wxString::Format(_("Verfügbarer Platz %s, benötigter Platz %s"),
-                                   FormatSize(available), FormatSize(needed)) +
-                  wxT("\n"));
-        bool confirmed = AskYesNo(_("Soll die Installation durchgeführt werden"));
-        if (AbortSignalled()) return ExitAborted;
-        if (!confirmed) {
-            PrintLine(_("Installation abgebrochen"));
-            return ExitDeclined;
-        }
-    }
-
+int ConsoleInstaller::RunInstall() {
+    if (auto refusal = AcceptKernelCheck()) return *refusal;
+    if (auto refusal = ChooseComponents()) return *refusal;
+    if (auto refusal = ConfirmInstallation()) return *refusal;
     if (!EnterDeferredAbort(*this)) return ExitAborted;
-    if (Shows()) PrintLine(_("System wird für die Installation vorbereitet..."));
+
+    Say(Message::Preparing);
     if (!PreInstall()) return ExitPreInstall;
-
-    if (Shows()) PrintLine(_("Dateien werden kopiert..."));
-    if (!CopyFiles()) {
-        if (Shows())
-            PrintLine(_("Installation abgebrochen. Dateien und Einstellungen werden entfernt"));
-        Uninstall();
-        RemoveProduct();
-        return ExitCopy;
-    }
-
-    if (Shows()) PrintLine(_("Nacharbeiten werden durchgeführt..."));
+    Say(Message::Copying);
+    if (!CopyFiles()) return TakeBackCopy();
+    Say(Message::Finishing);
     if (!PostInstall()) return ExitPostInstall;
-
-    if (Shows())
-        PrintLine(
-            ExpandPlaceholders(_("<OEMPRODUCT> wurde vollständig installiert und gestartet")));
+    if (Shows()) PrintLine(ExpandPlaceholders(_(Message::Installed)));
     return ExitDone;
 }
 
@@ -120,8 +67,64 @@ int ConsoleInstaller::RunUninstall() {
     if (!EnterDeferredAbort(*this)) return ExitAborted;
     if (!Uninstall()) return ExitUninstall;
     if (!RemoveProduct()) return ExitUninstall;
-    if (Shows())
-        PrintLine(
-            ExpandPlaceholders(_("<OEMPRODUCT> wurde vollständig von Ihrem System entfernt")));
+    if (Shows()) PrintLine(ExpandPlaceholders(_(Message::Removed)));
     return ExitDone;
+}
+
+// Without kernel headers the driver cannot be built: the user decides, or the force switch.
+std::optional<int> ConsoleInstaller::AcceptKernelCheck() {
+    if (KernelSourcesFound) return std::nullopt;
+    if (RunOptions.Level != Interactive) {
+        if (RunOptions.Force) return std::nullopt;
+        Say(Message::Cancelled);
+        return ExitKernelCheck;
+    }
+    PrintLine(_(Message::DriverNotInstallable));
+    PrintLine(wxString::Format(_(Message::SeeLogFile), LogPath));
+    bool goOn = AskYesNo(_(Message::ContinueAnyway));
+    if (AbortSignalled()) return ExitAborted;
+    if (goOn) return std::nullopt;
+    Say(Message::Cancelled);
+    return ExitKernelCheck;
+}
+
+// The graphical tools come only with the switch of an unattended run; the console tools by
+// answer or by switch.
+std::optional<int> ConsoleInstaller::ChooseComponents() {
+    if (RunOptions.Level == Interactive || !RunOptions.Gui) Components &= ~ComponentGuiTools;
+    bool console = RunOptions.Console;
+    if (RunOptions.Level == Interactive) {
+        console = AskYesNo(_(Message::InstallConsoleTools));
+        if (AbortSignalled()) return ExitAborted;
+    }
+    if (!console) Components &= ~ComponentConsoleTools;
+    return std::nullopt;
+}
+
+// The figures are shown, not compared: a shortage of space does not stop the installation.
+std::optional<int> ConsoleInstaller::ConfirmInstallation() {
+    if (RunOptions.Level != Interactive) return std::nullopt;
+    wxLongLong_t available = AvailableSpace(ProductDir);
+    wxLongLong_t needed = PayloadSize();
+    if (AbortSignalled()) return ExitAborted;
+    PrintLine(
+        wxString::Format(_(Message::SpaceFigures), FormatSize(available), FormatSize(needed)) +
+        wxT("\n"));
+    bool confirmed = AskYesNo(_(Message::Confirm));
+    if (AbortSignalled()) return ExitAborted;
+    if (confirmed) return std::nullopt;
+    Say(Message::Cancelled);
+    return ExitDeclined;
+}
+
+// Whatever the copy put in place goes again; how well that works does not change the status.
+int ConsoleInstaller::TakeBackCopy() {
+    Say(Message::CopyFailed);
+    Uninstall();
+    RemoveProduct();
+    return ExitCopy;
+}
+
+void ConsoleInstaller::Say(const wchar_t* message) {
+    if (Shows()) PrintLine(_(message));
 }

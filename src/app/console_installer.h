@@ -1,6 +1,8 @@
 // The console form of the installer: its user-interface hooks, the run frame and the driver.
 #pragma once
 
+#include <optional>
+
 #include "app/installer.h"
 
 class ConsoleInstaller : public Installer {
@@ -13,7 +15,17 @@ class ConsoleInstaller : public Installer {
 
   private:
     int RunPhases(const wxString& oemDir);
+    int RunInstall();
     int RunUninstall();
+
+    // Steps of the dialogue before the confirmation: an exit status when the run ends there.
+    std::optional<int> AcceptKernelCheck();
+    std::optional<int> ChooseComponents();
+    std::optional<int> ConfirmInstallation();
+
+    int TakeBackCopy();
+    // One translated line, unless the run is quiet.
+    void Say(const wchar_t* message);
     bool Shows() const { return RunOptions.Level != Quiet; }
 };
 

@@ -4,8 +4,35 @@
 
 #include <wx/filefn.h>
 #include <wx/translation.h>
+#include <wx/utils.h>
 
 namespace {
+// The variables that name the user's language, in the order the C library gives them weight.
+const char* const LanguageVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+
+// The value of the first of the variables that is set; empty when none is.
+wxString UserLocaleName() {
+    for (const char* variable : LanguageVariables) {
+        wxString value;
+        if (wxGetEnv(variable, &value) && !value.empty()) return value;
+    }
+    return wxString();
+}
+
+// The user's language from a locale name such as de_CH.UTF-8 or sr_RS.UTF-8@latin. Unset, C and
+// POSIX, with any codeset, count as US English. Null when the language database does not know it.
+const wxLanguageInfo* UserLanguage() {
+    wxString name = UserLocaleName();
+    wxString modifier = name.Find(wxT('@')) != wxNOT_FOUND ? name.AfterFirst(wxT('@')) : "";
+    wxString language = name.BeforeFirst(wxT('@')).BeforeFirst(wxT('.'));
+    if (language.empty() || language == wxT("C") || language == wxT("POSIX")) {
+        return wxLocale::GetLanguageInfo(wxLANGUAGE_ENGLISH_US);
+    }
+    const wxLanguageInfo* info = nullptr;
+    if (!modifier.empty()) info = wxLocale::FindLanguageInfo(language + wxT("@") + modifier);
+    return info ? info : wxLocale::FindLanguageInfo(language);
+}
+
 // The catalog directory of a short language code, where the catalog loader looks for it: an
 // empty source directory means the working directory.
 wxString CatalogDir(const wxString& sourceDir, const wxString& shortCode) {
@@ -13,8 +40,7 @@ wxString CatalogDir(const wxString& sourceDir, const wxString& shortCode) {
     return sourceDir + wxT("/") + shortCode;
 }
 
-int RunLanguage(const wxString& sourceDir) {
-    const wxLanguageInfo* user = wxLocale::GetLanguageInfo(wxLANGUAGE_DEFAULT);
+int RunLanguage(const wxLanguageInfo* user, const wxString& sourceDir) {
     if (!user) return wxLANGUAGE_ENGLISH;
     wxString shortCode = user->CanonicalName.BeforeFirst(wxT('_'));
     if (wxDirExists(CatalogDir(sourceDir, shortCode))) return wxLANGUAGE_DEFAULT;
@@ -25,9 +51,17 @@ int RunLanguage(const wxString& sourceDir) {
 // The package's catalog directories are searched before the system's; the results of Init and
 // AddCatalog say nothing useful (a German run needs no catalog at all) and are not looked at.
 void InitLocale(wxLocale& locale, const wxString& sourceDir) {
-    int language = RunLanguage(sourceDir);
+    const wxLanguageInfo* user = UserLanguage();
+    int language = RunLanguage(user, sourceDir);
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(sourceDir);
     locale.Init(language, wxLOCALE_LOAD_DEFAULT);
+    // The toolkit picks the catalogs' language from the environment by rules of its own (it skips
+    // a C value and reads LANGUAGE); the run's language is the one chosen above. A locale the C
+    // library lacks leaves Init without effect, and the language is still the user's.
+    wxTranslations* translations = wxTranslations::Get();
+    if (language == wxLANGUAGE_DEFAULT && translations) {
+        translations->SetLanguage(user->CanonicalName);
+    }
     wxConvUI = &wxConvUTF8;
     locale.AddCatalog(wxT("setup"), wxLANGUAGE_GERMAN, wxT("UTF-8"));
     locale.AddCatalog(wxT("wxstd"), wxLANGUAGE_ENGLISH, wxT("UTF-8"));

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/installer.h"
+#include "app/messages.h"
 #include "app/source_dir.h"
 #include "branding/oem_info.h"
 #include "branding/setup_log.h"
@@ -105,11 +106,8 @@ bool Installer::PostInstall() {
 
     WriteLogMessage(LogStream, wxT("PostInstall finished"));
     if (!ok) {
-        ShowError(wxString::Format(_("Bei der Installation des CAPI Treibers ist ein Fehler "
-                                     "aufgetreten.\nGenauere Informationen finden Sie in der "
-                                     "Datei %s."),
-                                   LogPath),
-                  _("Build Fehler"));
+        ShowError(wxString::Format(_(Message::DriverFailed), LogPath),
+                  _(Message::DriverFailedCaption));
     }
     return ok;
 }

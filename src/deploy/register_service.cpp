@@ -26,10 +26,17 @@ const wxChar* const RcLinks[] = {
 const wxChar* const InittabPath = wxT("/etc/inittab");
 const wxChar* const InittabEntryPrefix = wxT("cp:0123456S:wait:");
 
+// A script goes only where its directory is: a machine without one of them is normal, and trying
+// would only put the toolkit's complaint on the console.
+bool WriteScriptWhereExpected(const wxString& path, ScriptTemplate lines, const wxString& product,
+                              int mode = ScriptMode) {
+    return wxDirExists(wxPathOnly(path)) && CreateScript(path, lines, product, nullptr, mode);
+}
+
 // The path the init script was written to, or an empty string when neither place would take it.
 wxString WriteInitScript(const wxString& product) {
     for (const wxChar* path : InitScriptPaths) {
-        if (CreateScript(path, InitScript, product, nullptr)) return path;
+        if (WriteScriptWhereExpected(path, InitScript, product)) return path;
     }
     return wxString();
 }
@@ -61,7 +68,7 @@ bool RegisterInitScript(const wxString& initScript, FILE* log) {
 // Nothing here changes the post-installation result: the module is built by now.
 void Installer::RegisterService() {
     const wxString& product = ProductDir;
-    if (CreateScript(SystemdUnitPath, SystemdUnit, product, nullptr, UnitFileMode)) {
+    if (WriteScriptWhereExpected(SystemdUnitPath, SystemdUnit, product, UnitFileMode)) {
         Exec(wxT("systemctl enable telvar"), LogStream);
     } else {
         const wxString initScript = WriteInitScript(product);

@@ -56,7 +56,7 @@ bool PayloadCopy::Run() {
         if (!SelectEntry(*entry, Setup.Components, Setup.Platform, Setup.TargetDirs, name)) {
             continue;
         }
-        if (!Setup.UICopyFiles(entry->GetInternalName(), index, total)) {
+        if (!Setup.UICopyFiles(Shown(entry->GetInternalName()), index, total)) {
             Setup.Log(wxT("UICopyFiles returned FALSE"));
             return false;
         }
@@ -66,7 +66,7 @@ bool PayloadCopy::Run() {
             case CopyOutcome::Written:
                 break;
             case CopyOutcome::CreateFailed:
-                Setup.Log(wxT("Couldn't create file %s"), targetPath);
+                Setup.Log(wxT("Couldn't create file %s"), Shown(targetPath));
                 result = false;
                 break;
             case CopyOutcome::WriteFailed:
@@ -93,12 +93,15 @@ void PayloadCopy::MakeTargetDir(long directory) {
     DirReady[directory] = wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
 }
 
-// A directory entry, and a name that would stand for the target directory itself or its parent,
-// is never created as a file.
+// A directory entry, a name that would stand for the target directory itself or its parent, and a
+// name whose bytes the locale cannot decode are never created as files.
 CopyOutcome PayloadCopy::CopyEntry(const wxZipEntry& entry, const PayloadEntryName& name,
                                    const wxString& targetPath) {
     TargetFile file;
-    if (entry.IsDir() || !IsPlainFileName(name.FileName)) return CopyOutcome::CreateFailed;
+    if (entry.IsDir() || !IsPlainFileName(name.FileName) ||
+        IsUndecodable(entry.GetInternalName())) {
+        return CopyOutcome::CreateFailed;
+    }
     if (!file.Create(targetPath, UnixMode(entry))) return CopyOutcome::CreateFailed;
     bool readOk = true;
     bool written = CopyData(entry, file, readOk);
@@ -126,8 +129,13 @@ bool PayloadCopy::CopyData(const wxZipEntry& entry, TargetFile& file, bool& read
 }
 }  // namespace
 
+// A payload that cannot be read as a whole archive is a failed copy: going on would replace the
+// system's CAPI files with links to files that never arrived.
 bool Installer::CopyFiles() {
     PayloadArchive payload(SourcePath(wxT("data.zip")));
-    if (!payload.IsOpen()) return true;
+    if (!payload.IsOpen()) {
+        Log(wxT("Couldn't read payload %s"), payload.Path());
+        return false;
+    }
     return PayloadCopy(*this, payload).Run();
 }

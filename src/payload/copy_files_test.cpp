@@ -36,9 +36,11 @@ struct ZipItem {
 const wxUint32 DosDirectory = 0x10, DosArchive = 0x20;
 const wxDateTime EntryTime(15, wxDateTime::Mar, 2011, 10, 30, 0);
 
-void WriteZip(const std::string& path, const std::vector<ZipItem>& items) {
+void WriteZip(const std::string& path, const std::vector<ZipItem>& items,
+              const wxString& comment = wxString()) {
     wxFileOutputStream file(path);
     wxZipOutputStream zip(file);
+    zip.SetComment(comment);
     for (const ZipItem& item : items) {
         auto* entry = new wxZipEntry(wxString::FromUTF8(item.name), EntryTime);
         if (item.dir) entry->SetIsDir();
@@ -173,11 +175,21 @@ TEST_F(PayloadCopyTest, NothingSelectedTouchesNothing) {
     EXPECT_TRUE(LogMessages().empty());
 }
 
-TEST_F(PayloadCopyTest, MissingArchiveIsNoFailure) {
-    EXPECT_EQ(Setup->PayloadSize(), 0);
-    EXPECT_TRUE(Setup->CopyFiles());
-    EXPECT_TRUE(Setup->Calls.empty());
-    EXPECT_TRUE(LogMessages().empty());
+// Without its payload an installation would link the system's libraries to nothing.
+TEST_F(PayloadCopyTest, ArchivesThatCannotBeReadFailTheCopy) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing", ""}, {"empty", "-"}, {"no zip archive", "-just some text\n"}};
+    for (const auto& [what, content] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove(Archive());
+        if (!content.empty()) WriteFile(Archive(), content.substr(1));
+        LogStart = LogText().size();
+        wxLogNull quiet;
+        EXPECT_EQ(Setup->PayloadSize(), 0);
+        EXPECT_FALSE(Setup->CopyFiles());
+        EXPECT_TRUE(Setup->Calls.empty());
+        EXPECT_EQ(LogMessages(), std::vector<std::string>{"Couldn't read payload " + Archive()});
+    }
 }
 
 TEST_F(PayloadCopyTest, EachDirectoryNumberHasItsPlace) {
@@ -360,6 +372,16 @@ TEST_F(PayloadCopyTest, DamagedPayloadFailsTheCopy) {
          "Couldn't read payload %s",
          nullptr,
          {}},
+        {"last byte of the comment missing",
+         [&](std::string& z) { z.resize(z.size() - 1); },
+         "Couldn't read payload %s",
+         nullptr,
+         {}},
+        {"comment length wrong",
+         [&](std::string& z) { ++z[Signatures(z, End)[0] + 20]; },
+         "Couldn't read payload %s",
+         nullptr,
+         {}},
     };
     const std::map<std::string, std::string> contents = {
         {"first", Noise(30000, 3)}, {"second", Noise(40000, 4)}, {"third", "3"}};
@@ -368,9 +390,11 @@ TEST_F(PayloadCopyTest, DamagedPayloadFailsTheCopy) {
         fs::remove_all(Product);
         Setup->Calls.clear();
         LogStart = LogText().size();
-        WriteZip(Archive(), {{"1/1/0/first", contents.at("first"), 0644, true, true},
-                             {"1/1/0/second", contents.at("second")},
-                             {"1/1/0/third", contents.at("third")}});
+        WriteZip(Archive(),
+                 {{"1/1/0/first", contents.at("first"), 0644, true, true},
+                  {"1/1/0/second", contents.at("second")},
+                  {"1/1/0/third", contents.at("third")}},
+                 wxT("payload of the test"));
         std::string bytes = ReadFile(Archive());
         damage.apply(bytes);
         WriteFile(Archive(), bytes);
@@ -389,6 +413,22 @@ TEST_F(PayloadCopyTest, DamagedPayloadFailsTheCopy) {
             }
         }
     }
+}
+
+// A name the locale cannot decode (here a Latin-1 byte, in the C locale of the tests) is
+// reported with what can be shown of it, never skipped in silence.
+TEST_F(PayloadCopyTest, UndecodableNameIsACreateFailure) {
+    WriteZip(Archive(), {{"1/1/0/cafX", "latin"}, {"1/1/0/plain", "p"}, {"1/4/0/guiX", "g"}});
+    std::string bytes = ReadFile(Archive());
+    for (const char* name : {"cafX", "guiX"}) {
+        for (size_t at : Signatures(bytes, name)) bytes[at + 3] = '\xe9';
+    }
+    WriteFile(Archive(), bytes);
+    EXPECT_FALSE(Setup->CopyFiles());
+    EXPECT_EQ(LogMessages(),
+              std::vector<std::string>{"Couldn't create file " + (Product / "caf?").string()});
+    EXPECT_EQ(ReadFile(Product / "plain"), "p");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Product), fs::directory_iterator()), 1);
 }
 
 // The size comes from the directory alone: damaged data is neither read nor reported.

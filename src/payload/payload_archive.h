@@ -5,6 +5,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "payload/entry_name.h"
@@ -31,23 +32,40 @@ class PayloadFile : public wxFileInputStream {
     bool Seekable = false;
 };
 
+// Entry names in the locale's character set, as the reader decodes them by default. A name that
+// does not decode keeps its ASCII bytes and gets U+FFFD for each other byte, so that it still
+// reaches the selection and can be reported instead of vanishing.
+class EntryNameConv : public wxMBConv {
+  public:
+    size_t ToWChar(wchar_t* dst, size_t dstLen, const char* src,
+                   size_t srcLen = wxNO_LEN) const override;
+    size_t FromWChar(char* dst, size_t dstLen, const wchar_t* src,
+                     size_t srcLen = wxNO_LEN) const override;
+    wxMBConv* Clone() const override { return new EntryNameConv; }
+};
+
+// True for a name the locale's character set could not decode.
+bool IsUndecodable(const wxString& name);
+// The name with every byte that did not decode shown as "?".
+wxString Shown(const wxString& name);
+
 class PayloadArchive {
   public:
-    // Opens the file read-only; a file that cannot be opened leaves the archive closed, with
-    // the stream's own diagnostic on standard error and nothing else.
+    // Opens the file read-only after its end record has been found intact. A file that cannot be
+    // opened, or whose end record is missing or damaged, leaves the archive closed.
     explicit PayloadArchive(const wxString& path);
 
     bool IsOpen() const { return Zip != nullptr; }
     const wxString& Path() const { return ArchivePath; }
 
     // The number of entries the archive's end record declares.
-    int DeclaredEntries() const { return Zip ? Zip->GetTotalEntries() : 0; }
+    int DeclaredEntries() const { return static_cast<int>(Declared); }
 
     // The next entry in central-directory order, or null at the end of the walk.
     std::unique_ptr<wxZipEntry> NextEntry();
 
-    // After the walk: true when it ended before every declared entry was delivered, on a read
-    // error or a damaged directory.
+    // After the walk: true when it delivered another number of entries than the end record
+    // declares, or ended on a read error or a damaged directory.
     bool WalkBrokeOff() const;
 
     // The reader that decompresses the current entry.
@@ -55,9 +73,11 @@ class PayloadArchive {
 
   private:
     wxString ArchivePath;
-    PayloadFile File;
+    uint64_t Declared = 0;
+    EntryNameConv NameConv;
+    std::unique_ptr<PayloadFile> File;
     std::unique_ptr<wxZipInputStream> Zip;
-    int Seen = 0;
+    uint64_t Seen = 0;
 };
 
 // The entry's permission and type bits: zip tools on Unix keep them in the upper half of the

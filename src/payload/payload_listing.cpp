@@ -48,12 +48,13 @@ wxString ModeText(int mode) {
     return text;
 }
 
-// The system's reason why a file does not open for reading; the stream does not keep it.
+// The system's reason why a file does not open for reading, "" when it opens; the stream does not
+// keep it.
 wxString OpenFailure(const wxString& path) {
-    const int fd = open(path.fn_str(), O_RDONLY);
+    const int fd = open(path.fn_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return strerror(errno);
     close(fd);
-    return "cannot be opened";
+    return "";
 }
 
 using Row = std::vector<wxString>;
@@ -115,7 +116,9 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
     entries.clear();
     PayloadArchive payload(archive);
     if (!payload.IsOpen()) {
-        error = wxString::Format("%s: %s", archive, OpenFailure(archive));
+        const wxString reason = OpenFailure(archive);
+        error = reason.empty() ? wxString::Format("%s is not a readable zip archive", archive)
+                               : wxString::Format("%s: %s", archive, reason);
         return false;
     }
     while (std::unique_ptr<wxZipEntry> zipEntry = payload.NextEntry()) {

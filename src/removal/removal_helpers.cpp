@@ -118,7 +118,7 @@ void RestoreFiles(const wxString& backupDir, const wxString& systemDir, const wx
     wxDir::GetAllFiles(backupDir, &backups, pattern, wxDIR_FILES);
     for (const wxString& backup : backups) {
         wxString target = systemDir + wxT("/") + wxFileName(backup).GetFullName();
-        wxRemoveFile(target);
+        RemoveIfExists(target);
         MoveEntry(backup, target);
     }
 }

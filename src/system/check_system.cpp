@@ -6,6 +6,7 @@
 
 #include "app/abort_signal.h"
 #include "app/installer.h"
+#include "app/messages.h"
 #include "app/os.h"
 #include "system/product_dirs.h"
 
@@ -53,12 +54,10 @@ bool Installer::CheckSystem(const wxString& oemDir) {
     KernelRelease = FirstOutputLine(wxT("uname -r"));
     if (AbortSignalled()) return true;
     if (KernelRelease.empty()) {
-        Log(_(wxT("Linux Kernel Version konnte nicht ermittelt werden")));
+        Log(_(Message::NoKernelRelease));
         Components &= ~ComponentDriver;
     } else if (!wxDirExists(ModulesDir + KernelRelease + HeadersSuffix)) {
-        Log(_(wxT(
-                "Die Kernelsourcecodes sind nicht vollständig installiert, 'uname -r' meldet %s")),
-            KernelRelease);
+        Log(_(Message::KernelSourcesMissing), KernelRelease);
         Components &= ~ComponentDriver;
     }
     KernelSourcesFound = Components & ComponentDriver;
@@ -67,13 +66,12 @@ bool Installer::CheckSystem(const wxString& oemDir) {
     if (AbortSignalled()) return true;
     Platform = 0;
     if (machine.empty()) {
-        Log(_(wxT("CPU Typ konnte nicht ermittelt werden")));
+        Log(_(Message::NoMachineType));
         Components &= ~ComponentDriver;
     } else if (int processor = ProcessorBit(machine)) {
         Platform = processor;
     } else {
-        Log(_(wxT("Es werden nur i?86 und x86_64 CPUs unterstützt, 'uname -m' meldet %s")),
-            machine);
+        Log(_(Message::UnsupportedMachine), machine);
         Components &= ~ComponentDriver;
     }
 

@@ -233,7 +233,8 @@ def test_damaged_payload(sandbox, kind, failure, progress):
     assert progress_names(r.stdout) == ["1/1/0/" + n for n in progress]
 
 
-def test_interrupt_during_the_copy_finishes_the_file(sandbox):
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGHUP])
+def test_interrupt_during_the_copy_finishes_the_file(sandbox, sig):
     sb = sandbox
     # The harness sends the signal with the first bytes it reads from the FIFO: the installer is
     # then in the middle of writing that file.
@@ -244,7 +245,7 @@ def test_interrupt_during_the_copy_finishes_the_file(sandbox):
                                                        Entry("1/1/0/last", b"3")]),
                      catalogs=())
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work",
-               signal_on_fifo=("/srv/work/pipe", signal.SIGINT))
+               signal_on_fifo=("/srv/work/pipe", sig))
     assert r.signal_sent
     assert r.fifo_data == content  # the file being written was finished
     assert r.status == 5
@@ -254,17 +255,14 @@ def test_interrupt_during_the_copy_finishes_the_file(sandbox):
     assert not sb.exists(PRODUCT + "/last")
 
 
-def test_missing_payload_installs_nothing_and_succeeds(sandbox):
+def test_missing_payload_needs_no_space_and_fails_the_copy(sandbox):
     sb = sandbox
     pkg = sb.package(data_zip=None, catalogs=())
     r = sb.run([pkg + "/setup"], env=GERMAN, stdin=b"n\nn\n")
     assert r.status == 3
     assert "benötigter Platz 0kB" in r.stdout
-    # The copy succeeds with nothing copied; what the post-installation work then makes of a
-    # missing product directory is its own business.
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
-    assert r.status != 5
-    assert POST_INSTALL in r.stdout
+    assert r.status == 5
+    assert FAILED_COPY in r.stdout and POST_INSTALL not in r.stdout
     assert progress_names(r.stdout) == []
-    assert copy_failures(sb.log()) == []
-    assert "/pkg/data.zip" in r.stderr  # the stream's own diagnostic
+    assert copy_failures(sb.log()) == ["Couldn't read payload /pkg/data.zip"]

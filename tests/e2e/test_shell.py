@@ -84,6 +84,7 @@ def test_not_root_ends_with_status_1(sandbox, pkg, name, args, shown):
 @pytest.mark.parametrize("stdin, before, question, sig", [
     (b"", "", ASK_CONSOLE, signal.SIGINT),
     (b"\n", ASK_CONSOLE, ASK_CONFIRM, signal.SIGTERM),
+    (b"", "", ASK_CONSOLE, signal.SIGHUP),  # the terminal went away
 ])
 def test_signal_at_a_question_aborts_with_status_8(sandbox, pkg, stdin, before, question, sig):
     result = sandbox.run([pkg + "/setup"], stdin=stdin, signal_on=(question, sig), timeout=30)

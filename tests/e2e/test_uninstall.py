@@ -16,7 +16,7 @@ from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, 
                                   REMOVAL_MESSAGE, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
                                   assert_left_behind, assert_product_gone, assert_system_files_back,
                                   put_product_title, put_system_files)
-from payload_zip import GERMAN, Entry, make_zip
+from payload_zip import GERMAN, Entry, log_messages, make_zip
 
 COPY_FAILED = "Installation abgebrochen. Dateien und Einstellungen werden entfernt"
 WORK_DIR = "/work0"  # the installer's working directory: target of directory number 0
@@ -90,6 +90,8 @@ def prepare(sb, route="systemd"):
 def install(sb, pkg, route="systemd", **run):
     r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR, **run)
     assert r.status == 0, "installation failed:\n" + r.stdout + r.stderr
+    # A machine without one of the start-up mechanisms is normal: nothing to complain about.
+    assert r.stderr == ""
     assert sb.is_link("/usr/lib/libcapi20.so.3") and sb.is_file(P + "/telsvc.rc") and \
         sb.is_file(P + "/uninstall") and sb.is_file(P + "/backup/lib/libcapi20.so.3"), \
         "the installation did not put the product in place (payload copy and PostInstall needed)"
@@ -192,6 +194,54 @@ class FifoReader:
         os.close(self.fd)
 
 
+def with_comment(data, comment=b"payload of the test"):
+    """The archive with a comment after its end record (which Python writes without one)."""
+    assert data[-22:-18] == b"PK\5\6" and data[-2:] == b"\0\0"
+    return data[:-2] + len(comment).to_bytes(2, "little") + comment
+
+
+def undecodable_name():
+    """An entry named with a Latin-1 byte and no UTF-8 flag, among entries that install."""
+    data = payload(PAYLOAD + [("1/1/0/cafX", b"latin", 0o644)])
+    return data.replace(b"cafX", b"caf\xe9")
+
+
+# Payloads that cannot be installed as a whole: (what, archive bytes or None, log entry).
+BAD_PAYLOADS = [
+    ("missing", lambda: None, "Couldn't read payload /pkg/data.zip"),
+    ("empty file", lambda: b"", "Couldn't read payload /pkg/data.zip"),
+    ("not a zip archive", lambda: b"PK but nothing more\n" * 100, "Couldn't read payload /pkg/data.zip"),
+    ("cut short by a byte", lambda: with_comment(payload())[:-1], "Couldn't read payload /pkg/data.zip"),
+    ("wrong comment length", lambda: with_comment(payload(), b"x" * 10) + b"y",
+     "Couldn't read payload /pkg/data.zip"),
+    ("undecodable name", undecodable_name, "Couldn't create file %s/caf?" % P),
+]
+
+
+@pytest.mark.parametrize("what, archive, failure", BAD_PAYLOADS, ids=[b[0] for b in BAD_PAYLOADS])
+@pytest.mark.parametrize("earlier", [False, True], ids=["fresh system", "earlier installation"])
+def test_bad_payload_changes_no_system_file(sandbox, what, archive, failure, earlier):
+    sb = sandbox
+    pkg = prepare(sb)
+    if earlier:
+        install(sb, pkg)
+    sb.remove(pkg + "/data.zip")
+    if archive() is not None:
+        sb.write(pkg + "/data.zip", archive())
+    r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+    assert r.status == 5, r.stdout + r.stderr
+    assert COPY_FAILED in r.stdout
+    assert failure in log_messages(sb.log())
+    assert_system_files_back(sb)
+    assert_product_gone(sb)
+    assert sb.read_text(INITTAB) == INITTAB_BEFORE
+    # An earlier installation is taken back as by an uninstall, which leaves these, and puts the
+    # system files back in new inodes; on a fresh system they were never touched.
+    left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT} | set(SYSTEM_FILES) \
+        if earlier else set()
+    assert sorted(set(sb.changed()) - {WORK_DIR}) == sorted(left | {INITTAB, SETUP_LOG})
+
+
 FAILURES = ["corrupted entry", "full disk", "SIGINT"]
 
 
@@ -228,3 +278,45 @@ def test_failed_copy_over_an_earlier_installation(sandbox, failure):
     left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT}
     changed = set(sb.changed()) - {WORK_DIR, WORK_DIR + "/copy-fifo"}
     assert sorted(changed) == sorted(left | set(SYSTEM_FILES) | {INITTAB, SETUP_LOG})
+
+
+# The run survives its own process environment: a console reader that goes away, or standard
+# descriptors closed from the start, change nothing of what the run does.
+def test_reader_of_the_output_going_away_during_the_copy(sandbox):
+    sb = sandbox
+    pkg = prepare(sb)
+    install(sb, pkg)
+    # The copy waits in a FIFO of the working directory until the reader is gone.
+    sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [("0/1/0/copy-fifo", b"x" * BIG, 0o644)] +
+                                        PAYLOAD[8:]))
+    sb.mkfifo(WORK_DIR + "/copy-fifo")
+    proc = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+    for line in proc.stdout:
+        if line.endswith(b"0/1/0/copy-fifo\n"):
+            break
+    proc.stdout.close()
+    with open(sb.host(WORK_DIR + "/copy-fifo"), "rb") as fifo:
+        assert len(fifo.read()) == BIG
+    status = sb.wait(proc)
+    proc.stderr.close()
+    assert status == 0
+    assert "PostInstall finished" in log_messages(sb.log())
+    assert sb.is_file(P + "/uninstall") and sb.is_file(P + "/telwatch")
+    sb.remove(WORK_DIR + "/copy-fifo")
+    uninstall(sb)
+    assert_as_after_uninstall(sb)
+
+
+@pytest.mark.parametrize("closed", ["0<&-", "1>&-", "2>&-", "0<&- 1>&- 2>&-"])
+def test_closed_standard_descriptors(sandbox, closed):
+    sb = sandbox
+    pkg = prepare(sb)
+    r = sb.run(["/bin/sh", "-c", 'exec "$0" "$@" ' + closed, pkg + "/setup", "-s", "-c"],
+               env=GERMAN, cwd=WORK_DIR)
+    assert r.status == 0, r.stdout + r.stderr
+    # Console output goes to the console or nowhere, never into a file the run opened.
+    assert "Kopiere Datei" not in sb.log()
+    assert ("Kopiere Datei" in r.stdout) == ("1>&-" not in closed)
+    assert sb.is_file(P + "/uninstall")
+    uninstall(sb)
+    assert_as_after_uninstall(sb)

@@ -287,6 +287,26 @@ class Sandbox(Tree):
             self._after_last_run = overlay_diff.snapshot(self.upper)
         return Result(status, b"", b"", signal_sent=bool(interrupted))
 
+    def start(self, argv: Sequence[str], user: str = "root",
+              env: Optional[Mapping[str, Optional[str]]] = None, cwd: str = "/") -> subprocess.Popen:
+        """Starts a program inside the sandbox and returns at once: its stdout and stderr are
+        pipes the caller reads and may close early (a reader that goes away), its stdin is at its
+        end. End it with `wait`, which also marks what it changed as the run's."""
+        self._begin_run(user)
+        command = self._command(argv, user, env or {}, cwd, {})
+        return subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, start_new_session=True, umask=RUN_UMASK)
+
+    def wait(self, proc: subprocess.Popen, timeout: float = 120) -> int:
+        """The exit status of a program from `start` (negative: killed by that signal)."""
+        try:
+            return proc.wait(timeout=timeout)
+        finally:
+            if proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+            self._after_last_run = overlay_diff.snapshot(self.upper)
+
     def _command(self, argv, user, env, cwd, tmpfs) -> List[str]:
         uid, home = USERS[user]
         variables = {"PATH": PATH, "HOME": home, "LANG": "C.UTF-8", "USER": user, "LOGNAME": user}

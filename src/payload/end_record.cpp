@@ -1,0 +1,97 @@
+// Finding the zip end record from the back of the file and reading its entry count.
+#include "payload/end_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+const uint32_t EndSignature = 0x06054b50;
+const uint32_t Zip64LocatorSignature = 0x07064b50;
+const uint32_t Zip64EndSignature = 0x06064b50;
+const size_t EndSize = 22;
+const size_t Zip64LocatorSize = 20;
+const size_t Zip64EndSize = 56;
+const size_t MaxCommentSize = 0xffff;
+// The 16-bit count that tells the reader to look for the 64-bit record.
+const uint16_t CountInZip64 = 0xffff;
+
+uint16_t Get16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t Get32(const unsigned char* p) {
+    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
+}
+
+uint64_t Get64(const unsigned char* p) {
+    return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32;
+}
+
+bool ReadAt(int fd, unsigned char* buffer, size_t size, off_t offset) {
+    while (size > 0) {
+        ssize_t got = pread(fd, buffer, size, offset);
+        if (got <= 0) return false;
+        buffer += got;
+        size -= static_cast<size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+// The position of the end record in tail (the file's last bytes): the last signature whose
+// comment length reaches exactly to the end of the file.
+std::optional<size_t> FindEndRecord(const std::vector<unsigned char>& tail) {
+    if (tail.size() < EndSize) return std::nullopt;
+    for (size_t at = tail.size() - EndSize + 1; at-- > 0;) {
+        const unsigned char* record = tail.data() + at;
+        if (Get32(record) != EndSignature) continue;
+        if (at + EndSize + Get16(record + 20) == tail.size()) return at;
+    }
+    return std::nullopt;
+}
+
+// The 64-bit count, from the record the locator just before the end record points to.
+std::optional<uint64_t> Zip64EntryCount(int fd, off_t endOffset) {
+    if (endOffset < static_cast<off_t>(Zip64LocatorSize)) return std::nullopt;
+    unsigned char locator[Zip64LocatorSize];
+    if (!ReadAt(fd, locator, sizeof locator, endOffset - static_cast<off_t>(Zip64LocatorSize)) ||
+        Get32(locator) != Zip64LocatorSignature) {
+        return std::nullopt;
+    }
+    unsigned char record[Zip64EndSize];
+    uint64_t recordOffset = Get64(locator + 8);
+    if (recordOffset > static_cast<uint64_t>(endOffset) ||
+        !ReadAt(fd, record, sizeof record, static_cast<off_t>(recordOffset)) ||
+        Get32(record) != Zip64EndSignature) {
+        return std::nullopt;
+    }
+    return Get64(record + 32);
+}
+
+std::optional<uint64_t> CountOfOpenFile(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    size_t tailSize = static_cast<size_t>(
+        std::min<off_t>(info.st_size, static_cast<off_t>(EndSize + MaxCommentSize)));
+    std::vector<unsigned char> tail(tailSize);
+    off_t tailOffset = info.st_size - static_cast<off_t>(tailSize);
+    if (!ReadAt(fd, tail.data(), tail.size(), tailOffset)) return std::nullopt;
+    std::optional<size_t> at = FindEndRecord(tail);
+    if (!at) return std::nullopt;
+    uint16_t count = Get16(tail.data() + *at + 10);
+    if (count != CountInZip64) return count;
+    std::optional<uint64_t> count64 = Zip64EntryCount(fd, tailOffset + static_cast<off_t>(*at));
+    return count64 ? count64 : std::optional<uint64_t>(count);
+}
+}  // namespace
+
+std::optional<uint64_t> DeclaredEntryCount(const wxString& path) {
+    int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<uint64_t> count = CountOfOpenFile(fd);
+    close(fd);
+    return count;
+}

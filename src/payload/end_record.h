@@ -1,0 +1,13 @@
+// The zip archive's end record, found and checked on our own: the reader takes an archive whose
+// end record is damaged or cut short for one with no entries, and says nothing.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <optional>
+
+// The number of entries the end record of the file at path declares (its 64-bit form where the
+// archive has one). Empty when the file cannot be read or its last bytes are not an end record:
+// the record must close the file exactly, its comment included.
+std::optional<uint64_t> DeclaredEntryCount(const wxString& path);
