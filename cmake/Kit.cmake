@@ -24,6 +24,11 @@ target_link_libraries(mkpayloadcore PUBLIC setupcore)
 add_executable(mkpayload src/tools/mkpayload.cpp)
 target_link_libraries(mkpayload PRIVATE mkpayloadcore)
 
+# The kit is the optimised build stripped; a build without optimisation would ship slow code.
+if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  message(WARNING "CMAKE_BUILD_TYPE ${CMAKE_BUILD_TYPE} is not optimised: packages made with "
+    "this build's mkpayload --package carry an unoptimised installer.")
+endif()
 if(NOT CMAKE_STRIP)
   message(FATAL_ERROR "No strip program: install binutils (scripts/setup-machine does).")
 endif()
