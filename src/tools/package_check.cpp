@@ -341,6 +341,16 @@ Findings CheckPackage(const wxString& dir, bool allowWorkingDirectory) {
 }
 
 int ReportPackageCheck(const wxString& dir, bool allowWorkingDirectory) {
+    struct stat info;
+    int reason = 0;
+    if (stat(dir.fn_str(), &info) != 0)
+        reason = errno;
+    else if (!S_ISDIR(info.st_mode))
+        reason = ENOTDIR;
+    if (reason != 0) {
+        Complain(dir + ": " + strerror(reason));
+        return 1;
+    }
     const Findings findings = CheckPackage(dir, allowWorkingDirectory);
     for (const wxString& finding : findings)
         Print(stdout, "mkpayload: " + dir + ": " + finding + "\n");

@@ -123,6 +123,7 @@ MISUSES = [
      " an unknown component (1 driver, 2 console tools, 4 GUI tools)", 2),
     (["--package", "pkg", "--title", "Acme"], "mkpayload: --package needs --manifest MANIFEST", 2),
     (["--list", "nothere.zip"], "mkpayload: nothere.zip: No such file or directory", 1),
+    (["--check", "nothere"], "mkpayload: nothere: No such file or directory", 1),
     (["nonexist.manifest"], "mkpayload: nonexist.manifest: No such file or directory", 1),
     (["-o", "pkg/data.zip", "good.manifest"],
      "mkpayload: cannot create pkg/data.zip: No such file or directory", 1),
