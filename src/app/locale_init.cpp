@@ -6,6 +6,8 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include <map>
+
 namespace {
 // The variables that name the user's language, in the order the C library gives them weight.
 const char* const LanguageVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
@@ -40,6 +42,44 @@ wxString CatalogDir(const wxString& sourceDir, const wxString& shortCode) {
     return sourceDir + wxT("/") + shortCode;
 }
 
+// Offers as available only the run's own language, under its full and its short name, where a
+// catalog of the domain is found for it. The toolkit's own loader lists every language directory
+// of every lookup prefix for each catalog added, some 1,800 system calls for nothing: the run's
+// language is fixed before any catalog is looked for. A catalog found while looking is kept for
+// the load that follows (only the toolkit can delete one).
+class RunLanguageLoader : public wxTranslationsLoader {
+  public:
+    explicit RunLanguageLoader(const wxString& language) : Language(language) {}
+
+    wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& lang) override {
+        auto found = Found.find(domain + wxT("/") + lang);
+        if (found == Found.end()) return Files.LoadCatalog(domain, lang);
+        wxMsgCatalog* catalog = found->second;
+        Found.erase(found);
+        return catalog;
+    }
+
+    wxArrayString GetAvailableTranslations(const wxString& domain) const override {
+        wxArrayString available;
+        for (const wxString& name : {Language, Language.BeforeFirst(wxT('_'))}) {
+            if (name.empty() || available.Index(name) != wxNOT_FOUND) continue;
+            const wxString key = domain + wxT("/") + name;
+            if (Found.count(key) == 0) {
+                wxMsgCatalog* catalog = Files.LoadCatalog(domain, name);
+                if (!catalog) continue;
+                Found[key] = catalog;
+            }
+            available.Add(name);
+        }
+        return available;
+    }
+
+  private:
+    wxString Language;
+    mutable wxFileTranslationsLoader Files;
+    mutable std::map<wxString, wxMsgCatalog*> Found;
+};
+
 int RunLanguage(const wxLanguageInfo* user, const wxString& sourceDir) {
     if (!user) return wxLANGUAGE_ENGLISH;
     wxString shortCode = user->CanonicalName.BeforeFirst(wxT('_'));
@@ -53,15 +93,19 @@ int RunLanguage(const wxLanguageInfo* user, const wxString& sourceDir) {
 void InitLocale(wxLocale& locale, const wxString& sourceDir) {
     const wxLanguageInfo* user = UserLanguage();
     int language = RunLanguage(user, sourceDir);
+    const wxString catalogLanguage = language == wxLANGUAGE_DEFAULT
+                                         ? user->CanonicalName
+                                         : wxLocale::GetLanguageCanonicalName(language);
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(sourceDir);
+    // Translations set up before Init are kept by it.
+    auto* translations = new wxTranslations;
+    translations->SetLoader(new RunLanguageLoader(catalogLanguage));
+    wxTranslations::Set(translations);
     locale.Init(language, wxLOCALE_LOAD_DEFAULT);
     // The toolkit picks the catalogs' language from the environment by rules of its own (it skips
     // a C value and reads LANGUAGE); the run's language is the one chosen above. A locale the C
     // library lacks leaves Init without effect, and the language is still the user's.
-    wxTranslations* translations = wxTranslations::Get();
-    if (language == wxLANGUAGE_DEFAULT && translations) {
-        translations->SetLanguage(user->CanonicalName);
-    }
+    translations->SetLanguage(catalogLanguage);
     wxConvUI = &wxConvUTF8;
     locale.AddCatalog(wxT("setup"), wxLANGUAGE_GERMAN, wxT("UTF-8"));
     locale.AddCatalog(wxT("wxstd"), wxLANGUAGE_ENGLISH, wxT("UTF-8"));

@@ -10,31 +10,22 @@
 #include "payload/target_file.h"
 
 namespace {
-// Large enough that the reader and the writes run in long strides; the memory stays fixed
-// whatever the payload holds.
-const size_t CopyBlockSize = 256 * 1024;
-
 enum class CopyOutcome { Written, CreateFailed, WriteFailed, ReadFailed };
 
 class PayloadCopy {
   public:
     PayloadCopy(Installer& installer, PayloadArchive& payload)
-        : Setup(installer),
-          Payload(payload),
-          Buffer(CopyBlockSize),
-          DirReady(installer.TargetDirs.size(), false) {}
+        : Setup(installer), Payload(payload), DirReady(installer.TargetDirs.size(), false) {}
 
     bool Run();
 
   private:
     CopyOutcome CopyEntry(const wxZipEntry& entry, const PayloadEntryName& name,
                           const wxString& targetPath);
-    bool CopyData(const wxZipEntry& entry, TargetFile& file, bool& readOk);
     void MakeTargetDir(long directory);
 
     Installer& Setup;
     PayloadArchive& Payload;
-    std::vector<char> Buffer;
     std::vector<bool> DirReady;
 };
 
@@ -103,29 +94,14 @@ CopyOutcome PayloadCopy::CopyEntry(const wxZipEntry& entry, const PayloadEntryNa
         return CopyOutcome::CreateFailed;
     }
     if (!file.Create(targetPath, UnixMode(entry))) return CopyOutcome::CreateFailed;
-    bool readOk = true;
-    bool written = CopyData(entry, file, readOk);
-    if (!readOk) return CopyOutcome::ReadFailed;
+    // A checksum or length that does not match the directory is a failed read of the file,
+    // whatever was written of it.
+    EntryDataOutcome data = Payload.ReadData(
+        entry, [&](const char* bytes, size_t size) { return file.Write(bytes, size); });
+    if (data == EntryDataOutcome::Damaged) return CopyOutcome::ReadFailed;
     file.SetTimes(EntryTime(entry));
-    written = file.Close() && written;
+    bool written = file.Close() && data == EntryDataOutcome::Whole;
     return written ? CopyOutcome::Written : CopyOutcome::WriteFailed;
-}
-
-// The reader checks the checksum and the length only after it has handed out the last block,
-// and an entry it cannot read never reaches end of file: its error state after the last block,
-// and the byte count against the directory's size, tell whether the entry arrived whole.
-bool PayloadCopy::CopyData(const wxZipEntry& entry, TargetFile& file, bool& readOk) {
-    wxZipInputStream& data = Payload.Data();
-    wxFileOffset copied = 0;
-    for (;;) {
-        data.Read(Buffer.data(), Buffer.size());
-        size_t got = data.LastRead();
-        if (got > 0 && !file.Write(Buffer.data(), got)) return false;
-        copied += static_cast<wxFileOffset>(got);
-        if (got == 0 || data.GetLastError() != wxSTREAM_NO_ERROR) break;
-    }
-    readOk = data.GetLastError() == wxSTREAM_EOF && copied == entry.GetSize();
-    return true;
 }
 }  // namespace
 

@@ -332,6 +332,12 @@ std::vector<size_t> Signatures(const std::string& zip, const std::string& magic)
     return found;
 }
 
+uint32_t U32(const std::string& zip, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(zip[at + i]);
+    return value;
+}
+
 void SetU32(std::string& zip, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(value >> (8 * i));
 }
@@ -351,6 +357,24 @@ TEST_F(PayloadCopyTest, DamagedPayloadFailsTheCopy) {
          {}},
         {"directory size larger than the data",
          [&](std::string& z) { SetU32(z, Signatures(z, Central)[1] + 24, 40001); },
+         "Couldn't read file %s",
+         "second",
+         {"first"}},
+        {"directory checksum differs",
+         [&](std::string& z) { z[Signatures(z, Central)[1] + 16] ^= 0x01; },
+         "Couldn't read file %s",
+         "second",
+         {"first"}},
+        {"directory size smaller than the data",
+         [&](std::string& z) { SetU32(z, Signatures(z, Central)[1] + 24, 39999); },
+         "Couldn't read file %s",
+         "second",
+         {"first"}},
+        {"compressed data cut short",
+         [&](std::string& z) {
+             size_t central = Signatures(z, Central)[1];
+             SetU32(z, central + 20, U32(z, central + 20) - 100);
+         },
          "Couldn't read file %s",
          "second",
          {"first"}},

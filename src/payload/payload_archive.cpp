@@ -63,7 +63,9 @@ PayloadArchive::PayloadArchive(const wxString& path) : ArchivePath(path) {
     if (!declared) return;
     Declared = *declared;
     File = std::make_unique<PayloadFile>(path);
-    if (File->IsOk()) Zip = std::make_unique<wxZipInputStream>(*File, NameConv);
+    if (!File->IsOk()) return;
+    Zip = std::make_unique<wxZipInputStream>(*File, NameConv);
+    Data = std::make_unique<EntryData>(path);
 }
 
 std::unique_ptr<wxZipEntry> PayloadArchive::NextEntry() {

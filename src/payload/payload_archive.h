@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "payload/entry_data.h"
 #include "payload/entry_name.h"
 
 // The payload file as the zip reader sees it: reads and seeks go straight to the file, without a
@@ -68,8 +69,10 @@ class PayloadArchive {
     // declares, or ended on a read error or a damaged directory.
     bool WalkBrokeOff() const;
 
-    // The reader that decompresses the current entry.
-    wxZipInputStream& Data() { return *Zip; }
+    // The data of an entry of this walk, read, inflated and checked by the installer itself.
+    EntryDataOutcome ReadData(const wxZipEntry& entry, const EntryData::Sink& sink) {
+        return Data->Read(entry, sink);
+    }
 
   private:
     wxString ArchivePath;
@@ -77,6 +80,7 @@ class PayloadArchive {
     EntryNameConv NameConv;
     std::unique_ptr<PayloadFile> File;
     std::unique_ptr<wxZipInputStream> Zip;
+    std::unique_ptr<EntryData> Data;
     uint64_t Seen = 0;
 };
 

@@ -80,6 +80,9 @@ def test_modes_of_new_and_existing_files(sandbox):
 MAKER_FILES = [  # (archive name, data, mode)
     ("1/1/0/telconf", noise(700000, 1), 0o755),
     ("1/1/0/libcapi20.so.3", b"capi " * 50000, 0o644),
+    # Larger than the installer's read and write blocks, compressed or not.
+    ("1/1/0/libcapi20_64.so.3", noise(3 << 20, 2), 0o755),
+    ("1/1/0/telwatch", b"telwatch " * 500000, 0o755),
     ("1/1/0/empty", b"", 0o600),
     ("2/1/0/setup-extra.mo", b"de catalog", 0o644),
     ("3/1/0/setup-extra.mo", b"en catalog", 0o644),
@@ -105,6 +108,28 @@ def zip_by_python(top, archive):
             z.write(os.path.join(top, name), name)
 
 
+class _Unseekable:
+    """A file that can only be appended to: zipfile then puts a data descriptor after every
+    entry's data."""
+
+    def __init__(self, f):
+        self.f = f
+
+    def write(self, data):
+        return self.f.write(data)
+
+    def flush(self):
+        self.f.flush()
+
+
+def zip_streamed_by_python(top, archive):
+    """Data descriptors everywhere, every other entry stored."""
+    with open(archive, "wb") as f, zipfile.ZipFile(_Unseekable(f), "w") as z:
+        for index, (name, _, _) in enumerate(MAKER_FILES):
+            z.write(os.path.join(top, name), name,
+                    zipfile.ZIP_STORED if index % 2 else zipfile.ZIP_DEFLATED)
+
+
 def zip_by_info_zip(top, archive):
     subprocess.run(["zip", "-q", archive] + [n for n, _, _ in MAKER_FILES], cwd=top, check=True)
 
@@ -126,13 +151,13 @@ def installed_payload(sb):
     return found
 
 
-def test_archives_of_three_writers_install_alike(sandbox, tmp_path):
+def test_archives_of_four_writers_install_alike(sandbox, tmp_path):
     sb = sandbox
     top = tmp_path / "tree"
     tree_for_makers(str(top))
     sb.mkdir("/srv/work")
     results = {}
-    for maker in (zip_by_python, zip_by_info_zip, zip_by_bsdtar):
+    for maker in (zip_by_python, zip_streamed_by_python, zip_by_info_zip, zip_by_bsdtar):
         archive = str(tmp_path / (maker.__name__ + ".zip"))
         maker(str(top), archive)
         sb.remove(PRODUCT)
@@ -145,6 +170,7 @@ def test_archives_of_three_writers_install_alike(sandbox, tmp_path):
     assert [v[0] for v in python_result.values()] == [d for _, d, _ in MAKER_FILES]
     assert [v[1] for v in python_result.values()] == [m for _, _, m in MAKER_FILES]
     assert {v[2] for v in python_result.values()} == {MAKER_TIME}
+    assert results["zip_streamed_by_python"] == python_result
     assert results["zip_by_info_zip"] == python_result
     assert results["zip_by_bsdtar"] == python_result
 

@@ -1,0 +1,127 @@
+// Reading, inflating and checking one entry's data with large positioned reads.
+#include "payload/entry_data.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace {
+// Large reads and writes keep the number of system calls low; the memory stays fixed whatever
+// the payload holds.
+const size_t InBlockSize = 1024 * 1024;
+const size_t OutBlockSize = 1024 * 1024;
+
+const uint32_t LocalHeaderSignature = 0x04034b50;
+const size_t LocalHeaderSize = 30;
+// General purpose flags: bit 0 an encrypted entry, bit 6 strong encryption.
+const int EncryptedFlags = 0x41;
+
+uint16_t Get16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t Get32(const unsigned char* p) {
+    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
+}
+}  // namespace
+
+EntryData::EntryData(const wxString& archivePath)
+    : Descriptor(open(archivePath.fn_str(), O_RDONLY | O_CLOEXEC)),
+      In(InBlockSize),
+      Out(OutBlockSize) {}
+
+EntryData::~EntryData() {
+    if (Descriptor >= 0) close(Descriptor);
+}
+
+EntryDataOutcome EntryData::Read(const wxZipEntry& entry, const Sink& sink) {
+    wxFileOffset start;
+    if (Descriptor < 0 || (entry.GetFlags() & EncryptedFlags) || !DataStart(entry, start)) {
+        return EntryDataOutcome::Damaged;
+    }
+    switch (entry.GetMethod()) {
+        case wxZIP_METHOD_STORE:
+            return CopyStored(entry, start, sink);
+        case wxZIP_METHOD_DEFLATE:
+            return Inflate(entry, start, sink);
+        default:
+            return EntryDataOutcome::Damaged;
+    }
+}
+
+// The data follows the local header, whose name and extra field may differ in length from the
+// central directory's.
+bool EntryData::DataStart(const wxZipEntry& entry, wxFileOffset& start) {
+    const wxFileOffset header = entry.GetOffset();
+    if (header < 0 || !ReadAt(header, LocalHeaderSize)) return false;
+    if (Get32(In.data()) != LocalHeaderSignature) return false;
+    start = header + static_cast<wxFileOffset>(LocalHeaderSize + Get16(In.data() + 26) +
+                                               Get16(In.data() + 28));
+    return true;
+}
+
+EntryDataOutcome EntryData::CopyStored(const wxZipEntry& entry, wxFileOffset start,
+                                       const Sink& sink) {
+    if (entry.GetCompressedSize() != entry.GetSize()) return EntryDataOutcome::Damaged;
+    wxFileOffset left = entry.GetSize();
+    uint32_t crc = 0;
+    for (wxFileOffset at = start; left > 0;) {
+        size_t block = static_cast<size_t>(std::min<wxFileOffset>(left, InBlockSize));
+        if (!ReadAt(at, block)) return EntryDataOutcome::Damaged;
+        crc = ZipCrc(crc, In.data(), block);
+        if (!sink(reinterpret_cast<const char*>(In.data()), block)) {
+            return EntryDataOutcome::WriteFailed;
+        }
+        at += static_cast<wxFileOffset>(block);
+        left -= static_cast<wxFileOffset>(block);
+    }
+    return crc == entry.GetCrc() ? EntryDataOutcome::Whole : EntryDataOutcome::Damaged;
+}
+
+// The stream must end within the compressed size and give exactly the directory's length; more
+// output than that is damage found as soon as it appears, not after it was written.
+EntryDataOutcome EntryData::Inflate(const wxZipEntry& entry, wxFileOffset start, const Sink& sink) {
+    const wxFileOffset size = entry.GetSize();
+    wxFileOffset inLeft = entry.GetCompressedSize();
+    wxFileOffset at = start;
+    wxFileOffset produced = 0;
+    Stream.Reset();
+    for (;;) {
+        if (Stream.Hungry() && inLeft > 0) {
+            size_t block = static_cast<size_t>(std::min<wxFileOffset>(inLeft, InBlockSize));
+            if (!ReadAt(at, block)) return EntryDataOutcome::Damaged;
+            Stream.Feed(In.data(), block);
+            at += static_cast<wxFileOffset>(block);
+            inLeft -= static_cast<wxFileOffset>(block);
+        }
+        size_t got = 0;
+        Inflater::Status status = Stream.Inflate(Out.data(), Out.size(), got);
+        produced += static_cast<wxFileOffset>(got);
+        if (status == Inflater::Status::Damaged || produced > size) {
+            return EntryDataOutcome::Damaged;
+        }
+        if (got > 0 && !sink(reinterpret_cast<const char*>(Out.data()), got)) {
+            return EntryDataOutcome::WriteFailed;
+        }
+        if (status == Inflater::Status::Ended) break;
+        // Input used up and nothing more to come: the stream was cut short.
+        if (got == 0 && Stream.Hungry() && inLeft == 0) return EntryDataOutcome::Damaged;
+    }
+    bool whole = produced == size && Stream.Crc() == entry.GetCrc();
+    return whole ? EntryDataOutcome::Whole : EntryDataOutcome::Damaged;
+}
+
+bool EntryData::ReadAt(wxFileOffset offset, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(Descriptor, In.data() + done, size - done,
+                            static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}

@@ -1,0 +1,43 @@
+// One entry's data read straight from the archive file: the compressed bytes in large reads
+// from the entry's local header on, inflated here, and checked against the central directory's
+// checksum and length. The zip reader only walks the directory.
+#pragma once
+
+#include <wx/string.h>
+#include <wx/zipstrm.h>
+
+#include <functional>
+#include <vector>
+
+#include "payload/inflater.h"
+
+enum class EntryDataOutcome {
+    Whole,        // every byte handed out, checksum and length as the directory says
+    Damaged,      // unreadable, cut short, failing its checksum or length, or of a kind not read
+    WriteFailed,  // the sink refused a block; the rest was not read
+};
+
+class EntryData {
+  public:
+    // Opens the archive file for its own reads; a file that cannot be opened makes every entry
+    // Damaged.
+    explicit EntryData(const wxString& archivePath);
+    ~EntryData();
+    EntryData(const EntryData&) = delete;
+    EntryData& operator=(const EntryData&) = delete;
+
+    // Hands the entry's data to sink block by block; a sink that returns false stops the read.
+    using Sink = std::function<bool(const char* data, size_t size)>;
+    EntryDataOutcome Read(const wxZipEntry& entry, const Sink& sink);
+
+  private:
+    bool DataStart(const wxZipEntry& entry, wxFileOffset& start);
+    EntryDataOutcome CopyStored(const wxZipEntry& entry, wxFileOffset start, const Sink& sink);
+    EntryDataOutcome Inflate(const wxZipEntry& entry, wxFileOffset start, const Sink& sink);
+    bool ReadAt(wxFileOffset offset, size_t size);
+
+    int Descriptor = -1;
+    std::vector<unsigned char> In;
+    std::vector<unsigned char> Out;
+    Inflater Stream;
+};
