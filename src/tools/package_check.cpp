@@ -57,7 +57,6 @@ const char* const ConsoleTools[] = {"telconf", "telwatch"};
 const char* const LibraryVersions[] = {"2", "3"};
 const char HeaderPattern[] = "capi*.h";
 const uint32_t CatalogMagic = 0x950412de;
-constexpr size_t ReadBlockSize = 256 * 1024;
 
 using Findings = std::vector<wxString>;
 
@@ -99,6 +98,12 @@ const wxString& BuildDirectory() {
 
 wxString BuildPath(const wxString& name) {
     return BuildDirectory() + "/" + name;
+}
+
+bool IsPrintableAscii(const wxString& name) {
+    for (wxUniChar c : name)
+        if (c.GetValue() < 0x20 || c.GetValue() > 0x7e) return false;
+    return true;
 }
 
 std::string ReadHead(const wxString& path, size_t count) {
@@ -215,26 +220,18 @@ bool PackageCheck::ReadPayload() {
     return false;
 }
 
-// Every entry decompressed as the copy does it; the reader checks the checksum and length only
-// after the last block, and after a bad entry delivers nothing more, so the walk stops there.
+// Every entry read, inflated and checked by the installer's own reader, as the copy reads it.
 void PackageCheck::CheckPayloadReadsWhole() {
     wxLogNull quiet;  // the reader's own complaint would come without the program name
     PayloadArchive payload(Dir + "/" + PayloadName);
-    std::vector<char> block(ReadBlockSize);
     while (std::unique_ptr<wxZipEntry> entry = payload.NextEntry()) {
-        wxZipInputStream& data = payload.Data();
-        wxFileOffset read = 0;
-        do {
-            data.Read(block.data(), block.size());
-            read += static_cast<wxFileOffset>(data.LastRead());
-        } while (data.LastRead() > 0 && data.GetLastError() == wxSTREAM_NO_ERROR);
-        if (data.GetLastError() != wxSTREAM_EOF || read != entry->GetSize()) {
-            Found.push_back(
-                wxString::Format("%s: entry %s does not read whole (its checksum or "
-                                 "length is wrong); a copy that reaches it fails",
-                                 PayloadName, entry->GetInternalName()));
-            return;
-        }
+        if (payload.ReadData(*entry, [](const char*, size_t) { return true; }) ==
+            EntryDataOutcome::Whole)
+            continue;
+        Found.push_back(
+            wxString::Format("%s: entry %s does not read whole (its checksum or length "
+                             "is wrong); a copy that reaches it fails",
+                             PayloadName, Shown(entry->GetInternalName())));
     }
     if (payload.WalkBrokeOff())
         Found.push_back(wxString::Format("%s does not read to its end", PayloadName));
@@ -243,7 +240,7 @@ void PackageCheck::CheckPayloadReadsWhole() {
 // Entries that no installation takes, or that break the copy of one that does.
 void PackageCheck::CheckEntries() {
     for (const ListedEntry& entry : Entries) {
-        const wxString prefix = wxString::Format("%s: entry %s", PayloadName, entry.Name);
+        const wxString prefix = wxString::Format("%s: entry %s", PayloadName, Shown(entry.Name));
         const PayloadEntryName& parsed = entry.Parsed;
         wxString fault;
         if (!entry.InFormat)
@@ -258,6 +255,10 @@ void PackageCheck::CheckEntries() {
         else if (!PlatformBitsFault(parsed.Platform).empty())
             fault = wxString::Format("is never installed: platform bits %lx %s", parsed.Platform,
                                      PlatformBitsFault(parsed.Platform));
+        else if (!IsPrintableAscii(entry.Name))
+            fault =
+                "has a name outside printable ASCII, which the installer cannot decode in "
+                "every locale; where it cannot, the copy fails on it";
         else if (entry.IsDir || TargetPath(entry).empty())
             fault =
                 "names no file the installer can create; the copy fails on it and the "

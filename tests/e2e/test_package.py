@@ -137,7 +137,7 @@ def test_check_names_entries_that_no_installation_takes_or_that_break_the_copy(t
     pkg, _ = package(tmp_path)
     with zipfile.ZipFile(pkg / "data.zip", "a") as archive:
         for name in ("README", "9/1/0/stray", "1/0/0/unwanted", "1/8/0/unknown", "1/1/3/both",
-                     "1/1/c/toolkits", "0/1/0/here", "1/1/0/sub/"):
+                     "1/1/c/toolkits", "0/1/0/here", "1/1/0/sub/", "1/1/0/gr\u00fc\u00df"):
             archive.writestr(name, "")
 
     result = mkpayload("--check", pkg)
@@ -159,6 +159,8 @@ def test_check_names_entries_that_no_installation_takes_or_that_break_the_copy(t
         " a package",
         f"{never} 1/1/0/sub names no file the installer can create; the copy fails on it and the"
         " installation is taken back",
-        f"mkpayload: {pkg}: not ready to ship: 9 problems",
+        f"{never} 1/1/0/gr\u00fc\u00df has a name outside printable ASCII, which the installer"
+        " cannot decode in every locale; where it cannot, the copy fails on it",
+        f"mkpayload: {pkg}: not ready to ship: 10 problems",
     ]
-    assert mkpayload("--allow-working-directory", "--check", pkg).stdout.count("\n") == 9
+    assert mkpayload("--allow-working-directory", "--check", pkg).stdout.count("\n") == 10
