@@ -62,6 +62,28 @@ bool MakeDirectory(const wxString& path, wxString& error) {
     return false;
 }
 
+// The oeminfo.dat that gives the installer the title; false with error when the installer would
+// read another title from it.
+bool OemInfoText(const wxString& title, std::string& text, wxString& error) {
+    if (title.empty() || title.find_first_of("\n\r\t$\\") != wxString::npos) {
+        error =
+            "a title is one line without tabs, '$' or '\\', which the installer's reader "
+            "would change";
+        return false;
+    }
+    const wxString content = "[OEM]\nAppTitle=" + title + "\n";
+    wxStringInputStream stream(content);
+    wxFileConfig config(stream, wxConvUTF8);
+    const wxString readBack = config.Read(TitleKey, wxString());
+    if (readBack != title) {
+        error =
+            wxString::Format("the installer would read the title '%s' as '%s'", title, readBack);
+        return false;
+    }
+    text = content.utf8_str().data();
+    return true;
+}
+
 struct PackageContent {
     wxString Path;  // relative to the package directory
     std::string Bytes;
@@ -112,26 +134,6 @@ bool WriteFiles(const ToolOptions& options, const std::vector<ManifestEntry>& en
 }
 
 }  // namespace
-
-bool OemInfoText(const wxString& title, std::string& text, wxString& error) {
-    if (title.empty() || title.find_first_of("\n\r\t$\\") != wxString::npos) {
-        error =
-            "a title is one line without tabs, '$' or '\\', which the installer's reader "
-            "would change";
-        return false;
-    }
-    const wxString content = "[OEM]\nAppTitle=" + title + "\n";
-    wxStringInputStream stream(content);
-    wxFileConfig config(stream, wxConvUTF8);
-    const wxString readBack = config.Read(TitleKey, wxString());
-    if (readBack != title) {
-        error =
-            wxString::Format("the installer would read the title '%s' as '%s'", title, readBack);
-        return false;
-    }
-    text = content.utf8_str().data();
-    return true;
-}
 
 int WritePackage(const ToolOptions& options) {
     std::vector<PackageContent> content;

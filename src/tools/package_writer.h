@@ -9,7 +9,3 @@
 // Writes the package and reports on standard output and error; the exit status of the run
 // before the check that follows it.
 int WritePackage(const ToolOptions& options);
-
-// The oeminfo.dat that gives the installer the title; false with error when the installer would
-// read another title from it.
-bool OemInfoText(const wxString& title, std::string& text, wxString& error);
