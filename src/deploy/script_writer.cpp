@@ -19,8 +19,8 @@ void RemoveExisting(const wxString& path) {
 
 }  // namespace
 
-bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir,
-                  FILE* log) {
+bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir, FILE* log,
+                  int mode) {
     RemoveExisting(path);
 
     wxTextFile file;
@@ -35,6 +35,6 @@ bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& pr
     }
     file.Write();
     file.Close();
-    chmod(path.fn_str(), 0755);
+    chmod(path.fn_str(), mode);
     return true;
 }

@@ -107,10 +107,14 @@ class Sandbox(Tree):
         for name in ("upper", "work", "root"):
             os.makedirs(os.path.join(self.top, name), exist_ok=True)
         self._prepare_upper()
+        # Its own session: a Ctrl-C on the caller's terminal, meant for a program that runs
+        # attached, must not end the system it runs in. The holder still ends with its caller,
+        # whose end closes its standard input.
         self.holder = subprocess.Popen(
             ["unshare", "-m", "--propagation", "private", "sh", ENTER_SCRIPT, self.top,
              locales.locale_dir() or "", self.upper_size or ""],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True)
         line = self.holder.stdout.readline()
         if line != b"ready\n":
             self.holder.stdin.close()
@@ -272,18 +276,20 @@ class Sandbox(Tree):
         a person at the terminal answers its questions and sees its output; nothing is captured
         and there is no time limit. The program stays in the caller's session and process group,
         where the terminal is its controlling terminal and Ctrl-C reaches it; the caller itself
-        ignores that Ctrl-C while it waits, so that only the program decides what it means."""
+        ignores that Ctrl-C while it waits, so that only the program decides what it means. The
+        result's signal_sent says whether a Ctrl-C (SIGINT) came during the run."""
         self._begin_run(user)
         command = self._command(argv, user, env or {}, cwd, {})
+        interrupted = []
         # A handler (unlike SIG_IGN) is reset to the default in the child by exec.
-        previous = signal.signal(signal.SIGINT, lambda *_: None)
+        previous = signal.signal(signal.SIGINT, lambda *_: interrupted.append(True))
         try:
             proc = subprocess.Popen(command, umask=RUN_UMASK)
             status = proc.wait()
         finally:
             signal.signal(signal.SIGINT, previous)
             self._after_last_run = overlay_diff.snapshot(self.upper)
-        return Result(status, b"", b"")
+        return Result(status, b"", b"", signal_sent=bool(interrupted))
 
     def start(self, argv: Sequence[str], user: str = "root",
               env: Optional[Mapping[str, Optional[str]]] = None, cwd: str = "/") -> subprocess.Popen:
