@@ -169,10 +169,12 @@ class Sandbox(Tree):
 
     # --- the package directory ---
     def package(self, data_zip: Optional[bytes] = None, oeminfo: Optional[str] = None,
-                catalogs: Sequence[str] = ("de", "en"), path: str = "/pkg") -> str:
-        """Builds a package directory from the build: setup, catalogs, data.zip, oeminfo.dat."""
+                catalogs: Sequence[str] = ("de", "en"), path: str = "/pkg",
+                program: Optional[str] = None) -> str:
+        """Builds a package directory from the build: setup (the build's own, unless another
+        program is named), catalogs, data.zip, oeminfo.dat."""
         build = build_dir()
-        program = os.path.join(build, "setup")
+        program = program or os.path.join(build, "setup")
         if not os.path.isfile(program):
             raise SandboxError("no installer at %s (build first, or set SETUP_BUILD_DIR)" % program)
         self.copy_in(program, path + "/setup", 0o755)
