@@ -20,6 +20,10 @@ file(GLOB KIT_SOURCES CONFIGURE_DEPENDS src/tools/*.cpp)
 list(FILTER KIT_SOURCES EXCLUDE REGEX "(_test|/mkpayload)\\.cpp$")
 add_library(mkpayloadcore STATIC ${KIT_SOURCES})
 target_link_libraries(mkpayloadcore PUBLIC setup_payload)
+# Like the installer's folders: every object of the kit linked with only what lies below it.
+add_executable(mkpayloadcore_link_check cmake/link_check_main.cpp)
+target_link_libraries(mkpayloadcore_link_check PRIVATE
+  -Wl,--whole-archive mkpayloadcore -Wl,--no-whole-archive setup_payload)
 
 add_executable(mkpayload src/tools/mkpayload.cpp)
 target_link_libraries(mkpayload PRIVATE mkpayloadcore)
