@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "os/file_io.h"
-#include "payload/replacing_file.h"
+#include "os/replacing_file.h"
 
 namespace {
 

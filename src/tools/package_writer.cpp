@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "os/replacing_file.h"
 #include "payload/manifest.h"
 #include "payload/payload_writer.h"
-#include "payload/replacing_file.h"
 #include "tools/checksums.h"
 #include "tools/installer_kit.h"
 #include "tools/manifest_report.h"

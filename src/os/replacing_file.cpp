@@ -1,5 +1,5 @@
 // Writing a file under a temporary name and renaming it into place.
-#include "payload/replacing_file.h"
+#include "os/replacing_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
