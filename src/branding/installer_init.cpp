@@ -1,5 +1,6 @@
 // Construction of the installer object: placeholder table, product title, setup log.
 #include "branding/oem_info.h"
+#include "core/installation_layout.h"
 #include "core/installer.h"
 #include "core/setup_log.h"
 #include "core/source_dir.h"
@@ -8,7 +9,7 @@
 Installer::Installer(::RunOptions options) {
     StartTime = CurrentTime();
     RunOptions = options;
-    ReadProductTitle(SourcePath(wxT("oeminfo.dat")));
+    ReadProductTitle(SourcePath(OemInfoFileName));
     PlaceholderTable[wxT("OEMMAIL")] = OemMail;
     PlaceholderTable[wxT("OEMURL")] = OemUrl;
     PlaceholderTable[wxT("OEMYEAR")] = OemYear;

@@ -3,6 +3,7 @@
 
 #include <wx/fileconf.h>
 
+#include "core/installation_layout.h"
 #include "version.h"
 
 const wxChar OemDefaultTitle[] = wxT("Telvar ISDN");
@@ -13,14 +14,13 @@ const wxChar OemName[] = wxT("Haldor Aktiengesellschaft");
 const wxChar VersionSuffix[] = wxT(SETUP_VERSION_SUFFIX);
 
 namespace {
-const wxChar OemInfoName[] = wxT("oeminfo.dat");
 const wxChar TitleKey[] = wxT("/OEM/AppTitle");
 }  // namespace
 
 wxString OemInfoPath(const wxString& dir) {
-    if (dir.empty()) return OemInfoName;
-    if (dir.EndsWith(wxT("/"))) return dir + OemInfoName;
-    return dir + wxT("/") + OemInfoName;
+    if (dir.empty()) return OemInfoFileName;
+    if (dir.EndsWith(wxT("/"))) return dir + OemInfoFileName;
+    return dir + wxT("/") + OemInfoFileName;
 }
 
 // The reader takes a relative path against the home directory and expands environment

@@ -113,6 +113,10 @@ wxString ToolLink(const wxString& toolName) {
     return wxString();
 }
 
+wxString KernelHeadersDir(const wxString& kernelRelease) {
+    return wxT("/lib/modules/") + kernelRelease + wxT("/build/include");
+}
+
 wxString SystemdUnitPath() {
     return wxT("/etc/systemd/system/") + ProductShortName() + wxT(".service");
 }

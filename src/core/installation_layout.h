@@ -73,6 +73,9 @@ wxString ToolLink(const wxString& toolName);
 
 wxString SystemdUnitPath();
 
+// The running kernel's build headers, which the checks look for and the module build completes.
+wxString KernelHeadersDir(const wxString& kernelRelease);
+
 // In the order deployment tries them; the first one it can write is the init script.
 std::vector<Artefact> InitScripts();
 

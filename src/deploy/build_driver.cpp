@@ -22,16 +22,19 @@ DriverBuild Installer::BuildDriver() {
     const bool makefileWritten = CreateScript(
         product + MakefileEntry, MakefileTemplateFor(KernelRelease), product, LogStream);
 
-    const wxString kernelInclude = wxT("/lib/modules/") + KernelRelease + wxT("/build/include");
-    CopyIfExists(wxT("/boot/vmlinuz.autoconf.h"), kernelInclude + wxT("/linux/autoconf.h"));
-    CopyIfExists(wxT("/boot/vmlinuz.version.h"), kernelInclude + wxT("/linux/version.h"));
+    const wxString kernelInclude = KernelHeadersDir(KernelRelease);
+    // Only some distributions keep these beside the kernel; the build finds its own otherwise.
+    static_cast<void>(
+        CopyIfExists(wxT("/boot/vmlinuz.autoconf.h"), kernelInclude + wxT("/linux/autoconf.h")));
+    static_cast<void>(
+        CopyIfExists(wxT("/boot/vmlinuz.version.h"), kernelInclude + wxT("/linux/version.h")));
 
     if (!MakeDirectory(product + DriverDirEntry)) {
-        Log(wxT("couldn't mkdir %s/driver"), product);
+        Log(wxT("couldn't mkdir %s"), product + DriverDirEntry);
         return DriverBuild::Failed;
     }
     if (!ChangeDirectory(product + BuildDirEntry)) {
-        Log(wxT("couldn't cd to %s/build"), product);
+        Log(wxT("couldn't cd to %s"), product + BuildDirEntry);
         return DriverBuild::Failed;
     }
     if (Exec(wxT("make"), LogStream) != 0) return DriverBuild::Failed;

@@ -23,6 +23,12 @@
 
 namespace {
 
+// The package's files and the headers are copied whenever they are there; a copy that fails
+// leaves the installation without that file and the phase goes on.
+void Copy(const wxString& source, const wxString& destination) {
+    static_cast<void>(CopyIfExists(source, destination));
+}
+
 void LogNoBackup(FILE* log, const wxString& path) {
     WriteLogEntry(log, wxT("Couldn't back up %s"), path.wc_str());
 }
@@ -55,7 +61,7 @@ bool InstallHeaders(const BackupRow& row, const wxString& product, FILE* log) {
     for (const wxString& name : MatchingEntries(build, row.Pattern)) {
         const wxString header = row.SystemDir + wxString(wxT("/")) + name;
         if (!EntryExists(header)) {
-            CopyIfExists(build + wxT("/") + name, header);
+            Copy(build + wxT("/") + name, header);
             continue;
         }
         const bool reported =
@@ -110,12 +116,12 @@ void WriteUdevRules(FILE* log) {
 }
 
 void CopyPackageFiles(const wxString& product, const wxString& oemDir) {
-    CopyIfExists(SourcePath(InstallerFileName), product + UninstallerEntry);
+    Copy(SourcePath(InstallerFileName), product + UninstallerEntry);
     for (const wxChar* language : CatalogLanguages) {
-        CopyIfExists(SourcePath(language, CatalogFileName),
-                     product + wxT("/") + language + wxT("/") + CatalogFileName);
+        Copy(SourcePath(language, CatalogFileName),
+             product + wxT("/") + language + wxT("/") + CatalogFileName);
     }
-    CopyIfExists(OemInfoPath(oemDir), product + OemInfoEntry);
+    Copy(OemInfoPath(oemDir), product + OemInfoEntry);
 }
 
 }  // namespace

@@ -82,12 +82,12 @@ void RemoveEntryAt(int dirFd, const std::string& dirPath, const DirEntry& entry)
 
 }  // namespace
 
-void RemoveIfExists(const wxString& path) {
-    if (EntryExists(path)) wxRemoveFile(ShownPath(FsPath(path)));
+bool RemoveIfExists(const wxString& path) {
+    return !EntryExists(path) || wxRemoveFile(ShownPath(FsPath(path)));
 }
 
-void RemoveIfLinkInto(const wxString& path, const wxString& dir) {
-    if (IsLinkInto(FsPath(path), FsPath(dir))) RemoveIfExists(path);
+bool RemoveIfLinkInto(const wxString& path, const wxString& dir) {
+    return !IsLinkInto(FsPath(path), FsPath(dir)) || RemoveIfExists(path);
 }
 
 std::vector<std::string> RestoreFiles(const wxString& backupDir, const wxString& systemDir,
@@ -106,18 +106,22 @@ std::vector<std::string> RestoreFiles(const wxString& backupDir, const wxString&
     return kept;
 }
 
-void RemoveTree(const wxString& dir) {
+// Entries that cannot be deleted keep the directory itself from going, which the last step tells.
+bool RemoveTree(const wxString& dir) {
     std::string path = FsPath(dir);
-    if (!wxDirExists(dir)) return;
+    if (!wxDirExists(dir)) return true;
     if (IsLink(dir)) {
         // The tree handed in is itself a link to a directory: only the link goes.
-        if (unlink(path.c_str()) != 0) wxLogSysError(wxT("File '%s' couldn't be removed"), dir);
-        return;
+        if (unlink(path.c_str()) == 0) return true;
+        wxLogSysError(wxT("File '%s' couldn't be removed"), dir);
+        return false;
     }
     int dirFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd >= 0) {
         EmptyDirectoryAt(dirFd, path);
         close(dirFd);
     }
-    if (rmdir(path.c_str()) != 0) wxLogSysError(wxT("Directory '%s' couldn't be deleted"), dir);
+    if (rmdir(path.c_str()) == 0) return true;
+    wxLogSysError(wxT("Directory '%s' couldn't be deleted"), dir);
+    return false;
 }

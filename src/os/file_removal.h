@@ -1,4 +1,5 @@
-// Removal helpers; none of them ever follows a symbolic link.
+// Removing entries and trees, and moving backups back, without ever following a symbolic link.
+// Each returns whether it did what it says; the reason for a failure goes to standard error.
 #pragma once
 
 #include <wx/string.h>
@@ -6,12 +7,13 @@
 #include <string>
 #include <vector>
 
-// Deletes the entry at path when it exists; a link is deleted as a link, dangling or not.
-void RemoveIfExists(const wxString& path);
+// Deletes the entry at path when it exists; a link is deleted as a link, dangling or not. True
+// when nothing is left at the path.
+[[nodiscard]] bool RemoveIfExists(const wxString& path);
 
 // Deletes the entry at path only when it is a link into dir: a name that something else put
-// there is not ours to delete.
-void RemoveIfLinkInto(const wxString& path, const wxString& dir);
+// there is not ours to delete. True when no such link is left at the path.
+[[nodiscard]] bool RemoveIfLinkInto(const wxString& path, const wxString& dir);
 
 // Moves the backed-up entries matching pattern back into the system directory, each over the
 // entry of its name, which stays as it was when the move fails. Returns the backups that could
@@ -21,5 +23,6 @@ void RemoveIfLinkInto(const wxString& path, const wxString& dir);
                                                     const wxString& systemDir,
                                                     const wxString& pattern);
 
-// Deletes a directory with everything in it, never descending through a link.
-void RemoveTree(const wxString& dir);
+// Deletes a directory with everything in it, never descending through a link; true when it is
+// gone or was never there.
+[[nodiscard]] bool RemoveTree(const wxString& dir);

@@ -38,16 +38,17 @@ TEST_F(RemovalHelpers, RemoveIfExistsDeletesTheEntryItself) {
     Link(scratch_ / "outside/target.txt", scratch_ / "entries/to-file");
     Link(scratch_ / "outside/dir", scratch_ / "entries/to-dir");
     for (const char* name : {"plain", "dangling", "to-file", "to-dir"}) {
-        RemoveIfExists(scratch_ / "entries/" + name);
+        EXPECT_TRUE(RemoveIfExists(scratch_ / "entries/" + name)) << name;
         EXPECT_FALSE(ExistsEntry(scratch_ / "entries/" + name)) << name;
     }
     EXPECT_EQ(ReadFile(scratch_ / "outside/target.txt"), "kept");
     EXPECT_EQ(ReadFile(scratch_ / "outside/dir/canary"), "canary");
 
-    RemoveIfExists(scratch_ / "entries/missing");  // nothing to do, nothing created
+    EXPECT_TRUE(RemoveIfExists(scratch_ / "entries/missing"));  // nothing to do, nothing created
     EXPECT_FALSE(ExistsEntry(scratch_ / "entries/missing"));
     fs::create_directories(scratch_ / "entries/a-directory/inner");
-    RemoveIfExists(scratch_ / "entries/a-directory");  // a file deletion leaves a directory alone
+    // A file deletion leaves a directory alone, and says so.
+    EXPECT_FALSE(RemoveIfExists(scratch_ / "entries/a-directory"));
     EXPECT_TRUE(fs::is_directory(scratch_ / "entries/a-directory/inner"));
 }
 
@@ -67,7 +68,7 @@ TEST_F(RemovalHelpers, RemoveTreeDeletesEverythingAndNothingOutside) {
     Link("missing-target", tree + "/.dangling");
     ASSERT_EQ(mkfifo((tree + "/fifo").c_str(), 0600), 0);
 
-    RemoveTree(tree);
+    EXPECT_TRUE(RemoveTree(tree));
 
     EXPECT_FALSE(ExistsEntry(tree));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/canary"), "canary");
@@ -78,7 +79,7 @@ TEST_F(RemovalHelpers, RemoveTreeOfALinkDeletesOnlyTheLink) {
     WriteFile(scratch_ / "elsewhere/canary", "canary");
     Link(scratch_ / "elsewhere", scratch_ / "tree-link");
     for (const char* spelling : {"tree-link/", "tree-link"}) {
-        RemoveTree(scratch_ / spelling);
+        EXPECT_TRUE(RemoveTree(scratch_ / spelling)) << spelling;
         EXPECT_EQ(ReadFile(scratch_ / "elsewhere/canary"), "canary") << spelling;
     }
     EXPECT_FALSE(ExistsEntry(scratch_ / "tree-link"));
@@ -90,11 +91,11 @@ TEST_F(RemovalHelpers, RemoveTreeLeavesWhatIsNoDirectory) {
     Link("missing", scratch_ / "dangling");
     Link(scratch_ / "plain", scratch_ / "to-file");
     for (const char* name : {"plain", "dangling", "to-file"}) {
-        RemoveTree(scratch_ / name);
+        EXPECT_TRUE(RemoveTree(scratch_ / name)) << name;  // no directory there: nothing to do
         EXPECT_TRUE(ExistsEntry(scratch_ / name)) << name;
     }
     EXPECT_EQ(ReadFile(scratch_ / "plain"), "p");
-    RemoveTree(scratch_ / "missing");
+    EXPECT_TRUE(RemoveTree(scratch_ / "missing"));
     EXPECT_FALSE(ExistsEntry(scratch_ / "missing"));
 }
 
@@ -140,7 +141,7 @@ TEST_F(RemovalHelpers, RestoreFilesNeitherDescendsNorFollows) {
     EXPECT_EQ(ReadFile(backup + "/libcapi-subdir/libcapi-inner"), "inner");
     EXPECT_EQ(ReadFile(backup + "/.libcapi-hidden"), "hidden");
 
-    RemoveTree(backup);
+    EXPECT_TRUE(RemoveTree(backup));
     EXPECT_FALSE(ExistsEntry(backup));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi-canary"), "canary");
 }
@@ -221,7 +222,7 @@ TEST_F(RemovalHelpers, RemoveIfLinkIntoTakesOnlyLinksIntoTheDirectory) {
         } else {
             Link(target, path);
         }
-        RemoveIfLinkInto(path, product);
+        EXPECT_TRUE(RemoveIfLinkInto(path, product)) << name;
         EXPECT_EQ(ExistsEntry(path), !goes) << name;
     }
     EXPECT_EQ(ReadFile(product + "/telconf"), "tool");

@@ -38,11 +38,12 @@ std::vector<std::string> MatchingNames(const std::string& dir, const std::string
     return names;
 }
 
-void CopyIfExists(const wxString& source, const wxString& destination) {
-    if (access(source.fn_str(), F_OK) != 0) return;
-    // A link left at the destination is replaced like any other entry, never written through.
+bool CopyIfExists(const wxString& source, const wxString& destination) {
+    if (access(source.fn_str(), F_OK) != 0) return true;
+    // A link left at the destination is replaced like any other entry, never written through;
+    // should it stay, the copy below fails on it.
     if (IsLink(destination)) wxRemoveFile(destination);
-    wxCopyFile(source, destination, true);
+    return wxCopyFile(source, destination, true);
 }
 
 std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backupDir,

@@ -1,4 +1,6 @@
-// File operations shared by the deployment and removal steps.
+// File-system primitives: copy, move and link without ever writing through a link. Each returns
+// whether it did what it says; the reason for a failure goes to standard error, as the toolkit's
+// own file functions report it.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -7,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// Copies source over destination when the source exists; the result is not looked at.
-void CopyIfExists(const wxString& source, const wxString& destination);
+// Copies source over destination when the source exists; true also when there is nothing to copy.
+[[nodiscard]] bool CopyIfExists(const wxString& source, const wxString& destination);
 
 // The names in dir matching the wildcard pattern, in listing order, as the kernel's bytes:
 // files, other non-directories and links that do not lead to a directory (links are not
@@ -35,5 +37,5 @@ wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern);
 [[nodiscard]] bool SetPermissions(const wxString& path, int mode);
 
 // Makes link a symbolic link to target; false when something is in the way or the directory is
-// missing. The deployment steps do not look at the result.
-bool MakeSymlink(const wxString& link, const wxString& target);
+// missing.
+[[nodiscard]] bool MakeSymlink(const wxString& link, const wxString& target);

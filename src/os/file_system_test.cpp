@@ -14,7 +14,7 @@ namespace {
 
 TEST(CopyIfExists, MissingSourceCopiesNothing) {
     ScratchDir dir;
-    CopyIfExists(wxString(dir / "missing"), wxString(dir / "copy"));
+    EXPECT_TRUE(CopyIfExists(wxString(dir / "missing"), wxString(dir / "copy")));
     EXPECT_FALSE(ExistsEntry(dir / "copy"));
 }
 
@@ -22,15 +22,15 @@ TEST(CopyIfExists, ReplacesTheDestinationWithTheSourceMode) {
     ScratchDir dir;
     std::string source = dir.Write("setup", "program", 0755);
     std::string destination = dir.Write("uninstall", "an older and longer program", 0600);
-    CopyIfExists(wxString(source), wxString(destination));
+    EXPECT_TRUE(CopyIfExists(wxString(source), wxString(destination)));
     EXPECT_EQ(ReadFile(destination), "program");
     EXPECT_EQ(ModeOf(destination), 0755u);
 }
 
-TEST(CopyIfExists, MissingDestinationDirectoryIsNoError) {
+TEST(CopyIfExists, MissingDestinationDirectoryFailsWithoutMakingIt) {
     ScratchDir dir;
     std::string source = dir.Write("setup.mo", "catalog");
-    CopyIfExists(wxString(source), wxString(dir / "de/setup.mo"));
+    EXPECT_FALSE(CopyIfExists(wxString(source), wxString(dir / "de/setup.mo")));
     EXPECT_FALSE(ExistsEntry(dir / "de"));
 }
 
@@ -39,7 +39,7 @@ TEST(CopyIfExists, ReplacesALinkInsteadOfWritingThroughIt) {
     std::string source = dir.Write("capi20.h", "header");
     std::string destination = dir / "include.h";
     ASSERT_EQ(symlink((dir / "elsewhere").c_str(), destination.c_str()), 0);
-    CopyIfExists(wxString(source), wxString(destination));
+    EXPECT_TRUE(CopyIfExists(wxString(source), wxString(destination)));
     EXPECT_FALSE(ExistsEntry(dir / "elsewhere"));
     EXPECT_EQ(ReadFile(destination), "header");
     EXPECT_TRUE(LinkTarget(destination).empty());

@@ -11,12 +11,13 @@ class wxRegEx;
 
 // Reads the whole file that path names, through any links, and gives the path it really lies at,
 // so that an edit replaces that file and a link to it stays. False when it cannot be read.
-bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& contents);
+[[nodiscard]] bool ReadFileBehindLinks(const wxString& path, wxString& realPath,
+                                       std::string& contents);
 
 // Writes contents into a temporary file beside path, flushes it to disk and renames it over
 // path. The new file gets the mode, owner and group of the file it replaces (0644 when there is
 // none). On failure path is untouched, the temporary file is gone and the result is false.
-bool ReplaceFileAtomically(const wxString& path, const std::string& contents);
+[[nodiscard]] bool ReplaceFileAtomically(const wxString& path, const std::string& contents);
 
 // One line of a text held as bytes: its characters are [Start, End), its line ending runs up to
 // Next, where the following line starts.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/installation_layout.h"
 #include "core/installer.h"
 #include "core/source_dir.h"
 #include "os/file_io.h"
@@ -110,7 +111,7 @@ CopyOutcome PayloadCopy::CopyEntry(const wxZipEntry& entry, const PayloadEntryNa
 // A payload that cannot be read as a whole archive is a failed copy: going on would replace the
 // system's CAPI files with links to files that never arrived.
 bool Installer::CopyFiles() {
-    PayloadArchive payload(SourcePath(wxT("data.zip")));
+    PayloadArchive payload(SourcePath(PayloadFileName));
     if (!payload.IsOpen()) {
         Log(wxT("Couldn't read payload %s"), payload.Path());
         return false;

@@ -1,6 +1,7 @@
 // The uncompressed size of the payload entries this installation selects.
 #include <limits>
 
+#include "core/installation_layout.h"
 #include "core/installer.h"
 #include "core/source_dir.h"
 #include "payload/payload_archive.h"
@@ -8,7 +9,7 @@
 // Sizes come from the central directory alone; nothing is decompressed. A damaged directory's
 // absurd sizes stop at the largest count rather than wrap around.
 wxLongLong_t Installer::PayloadSize() const {
-    PayloadArchive payload(SourcePath(wxT("data.zip")));
+    PayloadArchive payload(SourcePath(PayloadFileName));
     wxLongLong_t total = 0;
     PayloadEntryName name;
     while (std::unique_ptr<wxZipEntry> entry = payload.NextEntry()) {

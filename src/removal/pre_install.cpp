@@ -15,8 +15,23 @@
 
 namespace {
 
+// The removal never stops, and only a backup that cannot be put back makes it fail (below): an
+// entry that cannot be removed is reported on standard error by the primitive and stays where it
+// is. These results are dropped for that reason.
+void Remove(const wxString& path) {
+    static_cast<void>(RemoveIfExists(path));
+}
+
 void RemoveAll(const std::vector<wxString>& paths) {
-    for (const wxString& path : paths) RemoveIfExists(path);
+    for (const wxString& path : paths) Remove(path);
+}
+
+void RemoveDirectory(const wxString& dir) {
+    static_cast<void>(RemoveTree(dir));
+}
+
+void RemoveLink(const wxString& path, const wxString& product) {
+    static_cast<void>(RemoveIfLinkInto(path, product));
 }
 
 // Each command's status is in the log; the removal goes on whatever a tool says.
@@ -29,7 +44,7 @@ void StopService(const wxString& product, FILE* log) {
 // The init scripts go before the links to them, so the links dangle when they are deleted.
 void WithdrawService(const wxString& product, FILE* log) {
     RemoveAll(AllPaths(InitScripts()));
-    RemoveIfExists(product + ServiceControlScriptEntry);
+    Remove(product + ServiceControlScriptEntry);
     Exec(wxT("update-rc.d ") + ProductShortName() + wxT(" remove"), log);
     if (wxFileExists(InittabPath)) RemoveServiceEntry(InittabPath);
     RemoveAll(AllPaths(RcLinks()));
@@ -50,7 +65,7 @@ bool RestoreBackups(const wxString& product, FILE* log) {
             }
         }
     }
-    if (restored) RemoveTree(product + BackupTreeEntry);
+    if (restored) RemoveDirectory(product + BackupTreeEntry);
     return restored;
 }
 
@@ -60,22 +75,22 @@ void RemoveLinksIntoProduct(const wxString& product) {
     for (const BackupRow& row : BackupTable) {
         if (row.Made != Age::Current || row.Kind == BackupKind::Headers) continue;
         for (const LibraryLink& link : LibraryLinks) {
-            RemoveIfLinkInto(row.SystemDir + wxString(wxT("/")) + link.Name, product);
+            RemoveLink(row.SystemDir + wxString(wxT("/")) + link.Name, product);
         }
     }
-    for (const wxString& tool : AllPaths(ToolLinks())) RemoveIfLinkInto(tool, product);
+    for (const wxString& tool : AllPaths(ToolLinks())) RemoveLink(tool, product);
 }
 
 void RemoveDriver(const wxString& product) {
-    RemoveIfExists(product + LegacyLibraryLinkEntry);
-    RemoveTree(product + DriverDirEntry);
-    RemoveTree(product + BuildDirEntry);
+    Remove(product + LegacyLibraryLinkEntry);
+    RemoveDirectory(product + DriverDirEntry);
+    RemoveDirectory(product + BuildDirEntry);
 }
 
 // Without the rules file there is nothing to reload.
 void RemoveUdevRules(FILE* log) {
     if (!wxFileExists(UdevRulesPath())) return;
-    RemoveIfExists(UdevRulesPath());
+    Remove(UdevRulesPath());
     Exec(UdevReloadCommand, log);
 }
 

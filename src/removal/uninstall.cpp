@@ -4,14 +4,16 @@
 #include "core/installer.h"
 #include "os/file_removal.h"
 
+// Like the removal, the uninstall never fails: what cannot be deleted is reported on standard
+// error and stays.
 bool Installer::Uninstall() {
-    RemoveIfExists(ProductDir + OemInfoEntry);
+    static_cast<void>(RemoveIfExists(ProductDir + OemInfoEntry));
     return PreInstall();
 }
 
 // The running uninstaller is deleted with the product directory; the process goes on running.
 bool Installer::RemoveProduct() {
-    RemoveTree(ProductDir);
-    RemoveIfExists(ConfigurationFilePath());
+    static_cast<void>(RemoveTree(ProductDir));
+    static_cast<void>(RemoveIfExists(ConfigurationFilePath()));
     return true;
 }

@@ -12,8 +12,6 @@
 #include "os/system_info.h"
 
 namespace {
-const wxChar* const ModulesDir = wxT("/lib/modules/");
-const wxChar* const HeadersSuffix = wxT("/build/include");
 const wxChar* const Gtk2Library = wxT("libgtk-x11-2.0.so.0");
 const wxChar* const Gtk1Library = wxT("libgtk-1.2.so.0");
 
@@ -49,7 +47,7 @@ bool Installer::CheckSystem(const wxString& oemDir) {
     if (KernelRelease.empty()) {
         Log(_(Message::NoKernelRelease));
         Components &= ~ComponentDriver;
-    } else if (!wxDirExists(ModulesDir + KernelRelease + HeadersSuffix)) {
+    } else if (!wxDirExists(KernelHeadersDir(KernelRelease))) {
         Log(_(Message::KernelSourcesMissing), KernelRelease);
         Components &= ~ComponentDriver;
     }

@@ -13,7 +13,7 @@ import zipfile
 import pytest
 
 from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, P,
-                                  REMOVAL_MESSAGE, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
+                                  REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
                                   assert_left_behind, assert_product_gone, assert_system_files_back,
                                   put_product_title, put_system_files)
 from payload_zip import GERMAN, Entry, log_messages, make_zip
@@ -117,7 +117,7 @@ def assert_as_after_uninstall(sb, route="systemd"):
     assert sb.read_text(INITTAB) == INITTAB_BEFORE
     # Exactly this differs from the system before the first installation.
     left = set(LEFT_BEHIND_HEADERS) | ({SYSTEMD_UNIT} if route == "systemd" else set())
-    assert sb.changed() == sorted(left | set(SYSTEM_FILES) | {INITTAB, SETUP_LOG})
+    assert sb.changed() == sorted(left | set(SYSTEM_FILES) | {INITTAB, SETUP_LOG, RUN_LOCK})
 
 
 def assert_left_behind_for(sb, route):
@@ -237,7 +237,7 @@ def test_bad_payload_changes_no_system_file(sandbox, what, archive, failure, ear
     # system files back in new inodes; on a fresh system they were never touched.
     left = set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT} | set(SYSTEM_FILES) \
         if earlier else set()
-    assert sorted(set(sb.changed()) - {WORK_DIR}) == sorted(left | {INITTAB, SETUP_LOG})
+    assert sorted(set(sb.changed()) - {WORK_DIR}) == sorted(left | {INITTAB, SETUP_LOG, RUN_LOCK})
 
 
 FAILURES = ["corrupted entry", "full disk", "SIGINT"]
@@ -275,7 +275,7 @@ def test_failed_copy_over_an_earlier_installation(sandbox, failure):
     # The earlier installation's unit stays disabled, as after an uninstall.
     left = set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT}
     changed = set(sb.changed()) - {WORK_DIR, WORK_DIR + "/copy-fifo"}
-    assert sorted(changed) == sorted(left | set(SYSTEM_FILES) | {INITTAB, SETUP_LOG})
+    assert sorted(changed) == sorted(left | set(SYSTEM_FILES) | {INITTAB, SETUP_LOG, RUN_LOCK})
 
 
 # The run survives its own process environment: a console reader that goes away, or standard
@@ -316,5 +316,74 @@ def test_closed_standard_descriptors(sandbox, closed):
     assert "Kopiere Datei" not in sb.log()
     assert ("Kopiere Datei" in r.stdout) == ("1>&-" not in closed)
     assert sb.is_file(P + "/uninstall")
+    uninstall(sb)
+    assert_as_after_uninstall(sb)
+
+
+class FifoDrain:
+    """Reads every writer of a FIFO to its end until stopped, so that each run's copy into it
+    completes whenever that run gets there."""
+
+    def __init__(self, path):
+        self.path, self.stopping = path, False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+
+    def _run(self):
+        while not self.stopping:
+            with open(self.path, "rb") as fifo:
+                while fifo.read(1 << 16):
+                    pass
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        self.stopping = True
+        with open(self.path, "wb"):
+            pass  # lets the reader's last open return
+        self.thread.join(timeout=30)
+
+
+def read_until(stream, ending):
+    for line in stream:
+        if line.rstrip(b"\n").endswith(ending):
+            return True
+    return False
+
+
+WAITING = "Eine andere Installation oder Deinstallation läuft gerade. Es wird gewartet, bis sie " \
+          "beendet ist..."
+
+
+@pytest.mark.parametrize("interrupted", [False, True], ids=["waits", "interrupted while waiting"])
+def test_second_run_waits_for_the_first(sandbox, interrupted):
+    sb = sandbox
+    pkg = prepare(sb)
+    sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [("0/1/0/copy-fifo", b"x" * BIG, 0o644)] +
+                                        PAYLOAD[8:]))
+    sb.mkfifo(WORK_DIR + "/copy-fifo")
+    first = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+    assert read_until(first.stdout, b"0/1/0/copy-fifo"), "the first run never reached the copy"
+    second = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+    assert read_until(second.stdout, WAITING.encode()), "the second run did not wait"
+    if interrupted:
+        os.killpg(second.pid, signal.SIGINT)
+        assert sb.wait(second) == 8
+    drain = FifoDrain(sb.host(WORK_DIR + "/copy-fifo"))
+    drain.start()
+    assert sb.wait(first) == 0
+    if not interrupted:
+        rest = second.stdout.read().decode()
+        assert sb.wait(second) == 0, rest
+        assert WAITING not in rest
+    drain.stop()
+    for proc in (first, second):
+        proc.stdout.close()
+        proc.stderr.close()
+    assert log_messages(sb.log()).count(
+        "Waiting for another run of the installer (/run/telvar.lock)") == 1
+    # Whatever ran, the backup holds the system's own files, never the product's links.
+    assert sb.read(P + "/backup/lib/libcapi20.so.3") == SYSTEM_FILES["/usr/lib/libcapi20.so.3"][1]
+    sb.remove(WORK_DIR + "/copy-fifo")
     uninstall(sb)
     assert_as_after_uninstall(sb)
