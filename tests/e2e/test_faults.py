@@ -75,10 +75,15 @@ def product_dir_size(margin):
     return "%dk" % ((sum(os.path.getsize(f) for f in files) + margin) // 1024)
 
 
+def product_dir_on_tmpfs(sb, size):
+    sb.mount_tmpfs(P, size)
+    assert os.stat(sb.host(P)).st_dev != os.stat(sb.host("/usr/include")).st_dev
+
+
 def big_header_and_full_product_dir(sb):
     sb.write("/usr/include/capi20.h", BIG_HEADER, mode=0o640)
     own_system_files(sb)
-    sb.mount_tmpfs(P, product_dir_size(2 << 20))
+    product_dir_on_tmpfs(sb, product_dir_size(2 << 20))
 
 
 def file_at_backup(sb):
@@ -90,7 +95,7 @@ def latin1_name(sb):
 
 
 def product_on_tmpfs(sb):
-    sb.mount_tmpfs(P, "64m")
+    product_dir_on_tmpfs(sb, "64m")
 
 
 def admin_tools_and_dangling_link(sb):
@@ -100,7 +105,7 @@ def admin_tools_and_dangling_link(sb):
 
 
 def grow_product_dir(sb):
-    sb.mount_tmpfs(P, "64m")
+    product_dir_on_tmpfs(sb, "64m")
 
 
 INSTALL = ("install", {})
