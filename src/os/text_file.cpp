@@ -13,15 +13,18 @@
 #include <cstdlib>
 
 #include "os/file_io.h"
+#include "os/replacing_file.h"
 
 namespace {
 
-// Takes over what the old file had; without an old file the new one is an ordinary 0644 file.
-bool CopyAttributes(int fd, const std::string& path) {
+// Takes over the owner of the old file and gives the mode it had; without an old file the new
+// one is an ordinary 0644 file.
+bool TakeOverOwner(int fd, const std::string& path, mode_t& mode) {
     struct stat old;
-    if (stat(path.c_str(), &old) != 0) return fchmod(fd, 0644) == 0;
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && geteuid() == 0) return false;
-    return fchmod(fd, old.st_mode & 07777) == 0;
+    mode = 0644;
+    if (stat(path.c_str(), &old) != 0) return true;
+    mode = old.st_mode & 07777;
+    return fchown(fd, old.st_uid, old.st_gid) == 0 || geteuid() != 0;
 }
 
 // The rename is only durable once the directory entry itself has reached the disk.
@@ -54,18 +57,16 @@ bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& 
     return n == 0;
 }
 
+// An unfinished temporary file goes with the replacing file when it is not committed.
 bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
     const std::string target(path.fn_str());
-    std::string temporary = target + ".XXXXXX";
-    int fd = mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0) return false;
-
-    bool ok = WriteAll(fd, contents.data(), contents.size()) && CopyAttributes(fd, target) &&
-              fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
+    ReplacingFile file;
+    wxString error;
+    if (!file.Create(path, error)) return false;
+    const int fd = file.File().fd();
+    mode_t mode;
+    if (!WriteAll(fd, contents.data(), contents.size()) || !TakeOverOwner(fd, target, mode) ||
+        !file.Commit(mode, error)) {
         return false;
     }
     SyncDirectory(target);

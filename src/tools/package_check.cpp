@@ -68,7 +68,7 @@ class PackageCheck {
 
   private:
     void CheckFiles();
-    void CheckFile(const char* name);
+    void CheckFile(const wxString& name);
     void CheckOemInfo();
     void CheckChecksums();
     bool ReadPayload();
@@ -141,11 +141,11 @@ Findings PackageCheck::Run() {
 }
 
 void PackageCheck::CheckFiles() {
-    for (const char* name : PackageFiles) CheckFile(name);
+    for (const wxString& name : PackageFiles()) CheckFile(name);
     if (Present(OemInfoName)) CheckOemInfo();
 }
 
-void PackageCheck::CheckFile(const char* name) {
+void PackageCheck::CheckFile(const wxString& name) {
     const wxString path = Dir + "/" + name;
     const wxScopedCharBuffer file = path.fn_str();
     struct stat info;
@@ -215,7 +215,7 @@ void PackageCheck::CheckChecksums() {
         else if (digest != line.Digest)
             Found.push_back(wxString::Format("%s does not match %s", line.Name, ChecksumsName));
     }
-    for (const char* name : PackageFiles)
+    for (const wxString& name : PackageFiles())
         if (covered.count(name) == 0)
             Found.push_back(wxString::Format("%s does not cover %s", ChecksumsName, name));
 }

@@ -98,8 +98,8 @@ bool GatherContent(const ToolOptions& options, std::vector<PackageContent>& cont
     if (!FindInstallerKit(kit, error) || !OemInfoText(options.Title, oemInfo, error)) return false;
     content.push_back({InstallerName, "", ProgramMode});
     if (!ReadWholeFile(kit.Setup, content.back().Bytes, error)) return false;
-    for (const char* lang : PackageSubdirs) {
-        const wxString catalog = wxString(lang) + "/setup.mo";
+    for (const wxChar* lang : CatalogLanguages) {
+        const wxString catalog = CatalogPath(lang);
         content.push_back({catalog, "", DataMode});
         if (!ReadWholeFile(kit.CatalogDir + "/" + catalog, content.back().Bytes, error))
             return false;
@@ -110,7 +110,7 @@ bool GatherContent(const ToolOptions& options, std::vector<PackageContent>& cont
 
 bool WriteChecksums(const wxString& dir, wxString& error) {
     std::string list;
-    for (const char* name : PackageFiles) {
+    for (const wxString& name : PackageFiles()) {
         std::string digest;
         if (!FileSha256(dir + "/" + name, digest, error)) {
             error = wxString::Format("cannot read %s/%s back: %s", dir, name, error);
@@ -125,7 +125,7 @@ bool WriteFiles(const ToolOptions& options, const std::vector<ManifestEntry>& en
                 const std::vector<PackageContent>& content, wxString& error) {
     const wxString& dir = options.PackageDir;
     if (!MakeDirectory(dir, error)) return false;
-    for (const char* subdir : PackageSubdirs)
+    for (const wxChar* subdir : CatalogLanguages)
         if (!MakeDirectory(dir + "/" + subdir, error)) return false;
     if (!WritePayload(entries, dir + "/" + PayloadName, error)) return false;
     for (const PackageContent& file : content)
