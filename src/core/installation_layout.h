@@ -103,3 +103,7 @@ wxString ConfigurationFilePath();
 // The paths of rows of the given age, in table order.
 std::vector<wxString> PathsOf(const std::vector<Artefact>& rows, Age age);
 std::vector<wxString> AllPaths(const std::vector<Artefact>& rows);
+
+// Every system directory an installation writes into, each once: where a killed run may have
+// left a file half-written.
+std::vector<wxString> SystemWriteDirs();

@@ -12,16 +12,9 @@
 #include <vector>
 
 #include "os/file_io.h"
+#include "os/partial_file.h"
 
 namespace {
-
-// Beside the destination, so that the final rename stays on one file system; a dot name, which
-// no wildcard of the installation matches.
-std::string TemporaryName(const std::string& destination) {
-    const size_t slash = destination.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    return destination.substr(0, nameStart) + "." + destination.substr(nameStart) + ".XXXXXX";
-}
 
 // The first failure's errno, kept across the clean-up that follows it.
 class Outcome {
@@ -72,7 +65,7 @@ bool CopyFile(const std::string& source, const std::string& destination) {
         errno = EINVAL;
         outcome.Check(false);
     }
-    std::string temporary = TemporaryName(destination);
+    std::string temporary = PartialFilePattern(destination);
     const int to = outcome.Ok() ? mkostemp(temporary.data(), O_CLOEXEC) : -1;
     if (outcome.Check(to >= 0)) {
         outcome.Check(CopyBytes(from, to, st.st_size) && KeepAttributes(to, st) && fsync(to) == 0);
@@ -93,7 +86,7 @@ bool CopyLink(const std::string& source, const std::string& destination) {
     const ssize_t length = readlink(source.c_str(), target.data(), target.size() - 1);
     if (!outcome.Check(length >= 0 && lstat(source.c_str(), &st) == 0)) return outcome.Report();
     target[length] = '\0';
-    std::string temporary = TemporaryName(destination);
+    std::string temporary = PartialFilePattern(destination);
     // mkstemp only finds a free name; the link takes it over.
     const int reserved = mkostemp(temporary.data(), O_CLOEXEC);
     if (!outcome.Check(reserved >= 0)) return outcome.Report();

@@ -12,18 +12,12 @@
 #include <cstring>
 #include <vector>
 
+#include "os/partial_file.h"
+
 namespace {
 
 wxString Failure(const char* what, const wxString& path, int reason) {
     return wxString::Format("cannot %s %s: %s", what, path, strerror(reason));
-}
-
-// A hidden name in the same directory, so that the rename stays on one file system and a reader
-// of the directory never takes the unfinished file for the real one.
-wxString TemporaryTemplate(const wxString& path) {
-    const wxFileName name(path);
-    const wxString dir = name.GetPath();
-    return (dir.empty() ? wxString() : dir + "/") + "." + name.GetFullName() + ".XXXXXX";
 }
 
 }  // namespace
@@ -37,9 +31,8 @@ ReplacingFile::~ReplacingFile() {
 
 bool ReplacingFile::Create(const wxString& path, wxString& error) {
     Path = path;
-    const wxString templateName = TemporaryTemplate(path);  // the buffer below lives in it
-    const wxScopedCharBuffer pattern = templateName.fn_str();
-    std::vector<char> name(pattern.data(), pattern.data() + pattern.length() + 1);
+    const std::string pattern = PartialFilePattern(std::string(path.fn_str()));
+    std::vector<char> name(pattern.c_str(), pattern.c_str() + pattern.size() + 1);
     const int fd = mkstemp(name.data());
     if (fd < 0) {
         error = Failure("create", path, errno);

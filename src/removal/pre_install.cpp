@@ -12,6 +12,7 @@
 #include "core/setup_log.h"
 #include "os/entry_kind.h"
 #include "os/file_removal.h"
+#include "os/partial_file.h"
 
 namespace {
 
@@ -32,6 +33,17 @@ void RemoveDirectory(const wxString& dir) {
 
 void RemoveLink(const wxString& path, const wxString& product) {
     static_cast<void>(RemoveIfLinkInto(path, product));
+}
+
+// A run killed while it wrote a system file leaves the unfinished file under its partial name;
+// only one run changes the system at a time, so any such file is a dead run's.
+void RemoveHalfWrittenFiles(FILE* log) {
+    for (const wxString& dir : SystemWriteDirs()) {
+        for (const std::string& path : RemovePartialFiles(std::string(dir.fn_str()))) {
+            WriteLogEntry(log, wxT("Removed %s, left half-written by an earlier run"),
+                          ShownPath(path).wc_str());
+        }
+    }
 }
 
 // Each command's status is in the log; the removal goes on whatever a tool says.
@@ -100,6 +112,7 @@ void RemoveUdevRules(FILE* log) {
 // put back makes the phase fail.
 bool Installer::PreInstall() {
     Log(wxT("PreInstall started"));
+    RemoveHalfWrittenFiles(LogStream);
     StopService(ProductDir, LogStream);
     WithdrawService(ProductDir, LogStream);
     const bool restored = RestoreBackups(ProductDir, LogStream);

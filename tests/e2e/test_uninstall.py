@@ -387,3 +387,22 @@ def test_second_run_waits_for_the_first(sandbox, interrupted):
     sb.remove(WORK_DIR + "/copy-fifo")
     uninstall(sb)
     assert_as_after_uninstall(sb)
+
+
+def test_files_a_killed_run_left_half_written_are_removed(sandbox):
+    sb = sandbox
+    pkg = prepare(sb)
+    left = ["/etc/.inittab.partial-Ab12Cd", "/usr/lib64/.libcapi20.so.3.partial-x1y2z3",
+            "/etc/udev/rules.d/.10-telvar.rules.partial-QwErTy"]
+    for path in left:
+        sb.write(path, b"half")
+    sb.write("/etc/.inittab.partial", b"not ours")  # no random part: somebody else's file
+    install(sb, pkg)
+    assert [p for p in left if sb.exists(p)] == []
+    assert sb.read("/etc/.inittab.partial") == b"not ours"
+    messages = log_messages(sb.log())
+    for path in left:
+        assert "Removed %s, left half-written by an earlier run" % path in messages
+    uninstall(sb)
+    assert_system_files_back(sb)
+    assert_product_gone(sb)
