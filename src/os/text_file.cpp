@@ -12,17 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "os/file_io.h"
+#include "os/entry_kind.h"
+#include "os/target_file.h"
 
 namespace {
-
-// Takes over what the old file had; without an old file the new one is an ordinary 0644 file.
-bool CopyAttributes(int fd, const std::string& path) {
-    struct stat old;
-    if (stat(path.c_str(), &old) != 0) return fchmod(fd, 0644) == 0;
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && geteuid() == 0) return false;
-    return fchmod(fd, old.st_mode & 07777) == 0;
-}
 
 // The rename is only durable once the directory entry itself has reached the disk.
 void SyncDirectory(const std::string& path) {
@@ -55,20 +48,14 @@ bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& 
 }
 
 bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
-    const std::string target(path.fn_str());
-    std::string temporary = target + ".XXXXXX";
-    int fd = mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0) return false;
-
-    bool ok = WriteAll(fd, contents.data(), contents.size()) && CopyAttributes(fd, target) &&
-              fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
+    // Without an old file the new one is an ordinary 0644 file.
+    const TargetMode rule = EntryExists(path) ? TargetMode::KeepExisting : TargetMode::Exact;
+    TargetFile file;
+    if (!file.Create(path, 0644, rule) || !file.KeepExtendedAttributes() ||
+        !file.Write(contents.data(), contents.size()) || !file.Sync() || !file.Commit()) {
         return false;
     }
-    SyncDirectory(target);
+    SyncDirectory(std::string(path.fn_str()));
     return true;
 }
 
