@@ -16,6 +16,8 @@
 #include "core/working_directory_guard.h"
 #include "deploy/templates.h"
 #include "os/file_system.h"
+#include "os/target_file.h"
+#include "os/text_file.h"
 
 namespace {
 
@@ -78,23 +80,40 @@ void LinkTools(const wxString& product) {
     }
 }
 
-// Without a rules directory there is nothing to reload.
+// Without a rules directory there is nothing to write and nothing to reload. A FIFO or device
+// that someone put at the rules path is no place for them; a link there is replaced, never
+// followed.
 void WriteUdevRules(FILE* log) {
-    FILE* rules = fopen(UdevRulesPath().fn_str(), "wt");
-    if (!rules) return;
-    fputs(UdevRules, rules);
-    fclose(rules);
+    const wxString path = UdevRulesPath();
+    if (!wxDirExists(wxPathOnly(path))) return;
+    if (!IsReplaceableTarget(path)) {
+        WriteLogMessage(log, wxT("Not a regular file: ") + path);
+        return;
+    }
+    if (!ReplaceFileAtomically(path, UdevRules)) return;
     // The rules apply at the next device event all the same.
     Exec(UdevReloadCommand, log);
 }
 
-void CopyPackageFiles(const wxString& product, const wxString& oemDir) {
-    Copy(SourcePath(InstallerFileName), product + UninstallerEntry);
+// The uninstaller is what takes the installation back out: without it whole the installation
+// failed. A catalog or the OEM file that could not be copied only costs the uninstaller its
+// texts and title.
+bool CopyPackageFile(const wxString& source, const wxString& destination, FILE* log) {
+    if (CopyIfExists(source, destination)) return true;
+    WriteLogMessage(log, wxT("Couldn't copy file ") + destination);
+    return false;
+}
+
+bool CopyPackageFiles(const wxString& product, const wxString& oemDir, FILE* log) {
+    const bool uninstaller =
+        CopyPackageFile(SourcePath(InstallerFileName), product + UninstallerEntry, log);
     for (const wxChar* language : CatalogLanguages) {
-        Copy(SourcePath(language, CatalogFileName),
-             product + wxT("/") + language + wxT("/") + CatalogFileName);
+        static_cast<void>(
+            CopyPackageFile(SourcePath(language, CatalogFileName),
+                            product + wxT("/") + language + wxT("/") + CatalogFileName, log));
     }
-    Copy(OemInfoPath(oemDir), product + OemInfoEntry);
+    static_cast<void>(CopyPackageFile(OemInfoPath(oemDir), product + OemInfoEntry, log));
+    return uninstaller;
 }
 
 }  // namespace
@@ -103,9 +122,10 @@ bool Installer::PostInstall() {
     WriteLogMessage(LogStream, wxT("PostInstall started"));
     const wxString& product = ProductDir;
 
-    CopyPackageFiles(product, OemDir);
+    const bool uninstallerCopied = CopyPackageFiles(product, OemDir, LogStream);
     bool ok =
         CreateScript(product + ServiceControlScriptEntry, ServiceControlScript, product, LogStream);
+    ok = uninstallerCopied && ok;
     InstallSystemFiles(product, Platform);
     LinkTools(product);
     WriteUdevRules(LogStream);

@@ -36,3 +36,8 @@ bool IsRealDirectory(const wxString& path) {
     struct stat entry;
     return LookAt(path, entry) && S_ISDIR(entry.st_mode);
 }
+
+bool LeadsToRegularFile(const wxString& path) {
+    struct stat entry;
+    return stat(FsPath(path).c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
+}

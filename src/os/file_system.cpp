@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "os/entry_kind.h"
+#include "os/file_copy.h"
 
 namespace {
 
@@ -40,11 +41,8 @@ wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern) {
 }
 
 bool CopyIfExists(const wxString& source, const wxString& destination) {
-    if (access(source.fn_str(), F_OK) != 0) return true;
-    // A link left at the destination is replaced like any other entry, never written through;
-    // should it stay, the copy below fails on it.
-    if (IsLink(destination)) wxRemoveFile(destination);
-    return wxCopyFile(source, destination, true);
+    const CopyResult result = CopyRegularFile(source, destination);
+    return result == CopyResult::Copied || result == CopyResult::SourceMissing;
 }
 
 // A backup directory that cannot be made shows in the moves that fail.
@@ -52,7 +50,7 @@ bool BackupFiles(const wxString& dir, const wxString& backupDir, const wxString&
     wxArrayString names = MatchingEntries(dir, pattern);
     if (names.empty()) return true;
 
-    wxFileName::Mkdir(backupDir, 0777, wxPATH_MKDIR_FULL);
+    static_cast<void>(MakeDirectories(backupDir));
     bool allMoved = true;
     for (const wxString& name : names) {
         allMoved = MoveEntry(dir + wxT("/") + name, backupDir + wxT("/") + name) && allMoved;
@@ -90,12 +88,32 @@ bool MakeSymlink(const wxString& link, const wxString& target) {
     return symlink(target.fn_str(), link.fn_str()) == 0;
 }
 
+// Root later runs scripts out of these directories: a careless umask must not leave them open
+// to everyone, nor a strict one close them to the users of the tools.
 bool MakeDirectory(const wxString& dir) {
-    return wxMkdir(dir, 0777);
+    const std::string path = FsPath(dir);
+    if (mkdir(path.c_str(), DirectoryMode) != 0) {
+        wxLogSysError(wxT("can't create directory '%s'"), dir);
+        return false;
+    }
+    return chmod(path.c_str(), DirectoryMode) == 0;
 }
 
+// Each missing component is made in turn; one that exists, as a directory or a link to one, is
+// left as it is.
 bool MakeDirectories(const wxString& dir) {
-    return wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const std::string path = FsPath(dir);
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), DirectoryMode) == 0) {
+            if (chmod(part.c_str(), DirectoryMode) != 0) return false;
+        } else if (errno != EEXIST) {
+            wxLogSysError(wxT("can't create directory '%s'"), ShownPath(part));
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    return wxDirExists(dir);
 }
 
 bool SetPermissions(const wxString& path, int mode) {
