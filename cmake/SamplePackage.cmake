@@ -1,5 +1,6 @@
 # The sample package: build/package/ holds what a redistributor ships beside each other (setup,
-# data.zip, oeminfo.dat, de/setup.mo, en/setup.mo), the payload made by mkpayload from sample/.
+# data.zip, oeminfo.dat, de/setup.mo, en/setup.mo, SHA256SUMS), made by mkpayload --package from
+# sample/.
 # The build stages sample/ in build/sample-payload/ together with the objects and libraries it
 # compiles there, and hands that directory to mkpayload as the manifest's --root.
 enable_language(C)
@@ -78,39 +79,22 @@ foreach(interface 2 3)
   endforeach()
 endforeach()
 
-add_custom_command(OUTPUT ${SAMPLE_PACKAGE_DIR}/data.zip
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${SAMPLE_PACKAGE_DIR}
-  COMMAND mkpayload --root ${SAMPLE_STAGE_DIR} -o ${SAMPLE_PACKAGE_DIR}/data.zip
-    ${SAMPLE_SOURCE_DIR}/payload.manifest
-  DEPENDS mkpayload ${SAMPLE_SOURCE_DIR}/payload.manifest ${sample_staged}
-  COMMENT "Building the sample payload data.zip"
-  VERBATIM)
-
-add_custom_command(OUTPUT ${SAMPLE_PACKAGE_DIR}/setup
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${SAMPLE_PACKAGE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:setup> ${SAMPLE_PACKAGE_DIR}/setup
-  DEPENDS setup
-  VERBATIM)
-
-add_custom_command(OUTPUT ${SAMPLE_PACKAGE_DIR}/oeminfo.dat
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${SAMPLE_PACKAGE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy ${SAMPLE_SOURCE_DIR}/oeminfo.dat
-    ${SAMPLE_PACKAGE_DIR}/oeminfo.dat
-  DEPENDS ${SAMPLE_SOURCE_DIR}/oeminfo.dat
-  VERBATIM)
-
-set(sample_package_files
-  ${SAMPLE_PACKAGE_DIR}/setup ${SAMPLE_PACKAGE_DIR}/data.zip ${SAMPLE_PACKAGE_DIR}/oeminfo.dat)
-foreach(lang de en)
-  add_custom_command(OUTPUT ${SAMPLE_PACKAGE_DIR}/${lang}/setup.mo
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${SAMPLE_PACKAGE_DIR}/${lang}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/${lang}/setup.mo
-      ${SAMPLE_PACKAGE_DIR}/${lang}/setup.mo
-    DEPENDS ${CMAKE_BINARY_DIR}/${lang}/setup.mo
-    VERBATIM)
-  list(APPEND sample_package_files ${SAMPLE_PACKAGE_DIR}/${lang}/setup.mo)
+# mkpayload --package writes the whole directory from the build's installer kit and checks it;
+# a sample that lacks anything for some machine fails the build.
+set(SAMPLE_TITLE "Telvar ISDN Sample")
+set(sample_package_files)
+foreach(file data.zip setup de/setup.mo en/setup.mo oeminfo.dat SHA256SUMS)
+  list(APPEND sample_package_files ${SAMPLE_PACKAGE_DIR}/${file})
 endforeach()
+add_custom_command(OUTPUT ${sample_package_files}
+  COMMAND mkpayload --package ${SAMPLE_PACKAGE_DIR} --manifest ${SAMPLE_SOURCE_DIR}/payload.manifest
+    --title ${SAMPLE_TITLE} --root ${SAMPLE_STAGE_DIR}
+  DEPENDS mkpayload ${KIT_SETUP_DIR}/setup ${SETUP_CATALOGS} ${SAMPLE_SOURCE_DIR}/payload.manifest
+    ${sample_staged}
+  COMMENT "Building and checking the sample package"
+  VERBATIM)
 
 add_custom_target(sample_package ALL DEPENDS ${sample_package_files})
-# The catalogs are the catalogs target's outputs; build them there, not a second time here.
-add_dependencies(sample_package catalogs)
+# The catalogs and the stripped installer are other targets' outputs; build them there, not a
+# second time here.
+add_dependencies(sample_package catalogs kit)

@@ -6,6 +6,7 @@ import argparse
 import fnmatch
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -124,12 +125,25 @@ class Demo:
     def execute(self, argv, cwd) -> int:
         if not self.unattended:
             sys.stdout.flush()
-            return self.sb.run_attached(argv, cwd=cwd, env=locale_env()).status
+            result = self.sb.run_attached(argv, cwd=cwd, env=locale_env())
+            if result.signal_sent:
+                end_demo(self.interrupted(os.path.basename(argv[0]), result.status))
+            return result.status
         result = self.sb.run(argv, cwd=cwd, timeout=600)
         sys.stdout.write(indent(result.stdout))
         if result.stderr:
             sys.stdout.write(indent("(stderr) " + result.stderr))
         return result.status
+
+    def interrupted(self, program: str, status: int) -> str:
+        """How the program took the Ctrl-C; status 8 promises that nothing changed, so look."""
+        if status != 8:
+            return "%s ended with status %d" % (program, status)
+        untouched = not self.sb.exists(P) and all(
+            self.read(path) == data for path, data in OTHER_PACKAGE_FILES.items())
+        if untouched:
+            return "%s stopped before it changed anything (status 8)" % program
+        return "%s ended with status 8, but the system is not as it was (FAIL)" % program
 
     # --- what is there ---
     def show_installation(self) -> None:
@@ -283,6 +297,8 @@ class Demo:
             return "left on purpose: the unit file, disabled"
         if path == "/root/setup.log":
             return "left on purpose: the setup log"
+        if path == "/run/telvar.lock":
+            return "left on purpose: the lock file of the installer's runs, held by none now"
         if path in self.expected_links() and path not in OTHER_PACKAGE_FILES:
             return "left by design: a library link that no backup replaced; it dangles now"
         return None
@@ -342,8 +358,18 @@ def indent(text: str) -> str:
     return "".join("    " + line + "\n" for line in text.splitlines())
 
 
+class Interrupted(Exception):
+    """Ctrl-C: the demo ends at once, and says how the program it ran took the interrupt."""
+
+
+def end_demo(what: str = "") -> None:
+    # The way out, closing the sandbox, is not interrupted again.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    raise Interrupted(what)
+
+
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(prog="scripts/demo", description=__doc__)
     parser.add_argument("--unattended", action="store_true",
                         help="install with -s -c and no terminal, check everything, exit 1 on a failure")
     args = parser.parse_args()
@@ -354,9 +380,17 @@ def main() -> int:
         print("demo: no terminal to answer the installer's questions on; use --unattended",
               file=sys.stderr)
         return 1
-    with tempfile.TemporaryDirectory(prefix="telvar-demo-") as top:
-        with Sandbox(os.path.join(top, "sandbox")) as sb:
-            ok = Demo(sb, args.unattended, kernel_headers.installed_release()).run()
+    signal.signal(signal.SIGINT, lambda *_: end_demo())
+    try:
+        with tempfile.TemporaryDirectory(prefix="telvar-demo-") as top:
+            with Sandbox(os.path.join(top, "sandbox")) as sb:
+                ok = Demo(sb, args.unattended, kernel_headers.installed_release()).run()
+    except Interrupted as stop:
+        # The installer ended its own line; a prompt of the demo's own did not.
+        what = "; %s" % stop if str(stop) else ""
+        print("%sdemo: interrupted%s; the sandbox is gone, this machine was never touched"
+              % ("" if what else "\n", what), flush=True)
+        return 130
     return 0 if ok else 1
 
 

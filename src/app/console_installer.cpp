@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 
 #include "app/console.h"
+#include "app/run_lock.h"
 #include "core/abort_signal.h"
 #include "core/messages.h"
 #include "os/system_info.h"
@@ -53,6 +54,7 @@ int ConsoleInstaller::RunInstall() {
     if (auto refusal = AcceptKernelCheck()) return *refusal;
     if (auto refusal = ChooseComponents()) return *refusal;
     if (auto refusal = ConfirmInstallation()) return *refusal;
+    if (auto refusal = TakeRunLock()) return *refusal;
     if (!EnterDeferredAbort(*this)) return ExitAborted;
 
     Say(Message::Preparing);
@@ -66,6 +68,7 @@ int ConsoleInstaller::RunInstall() {
 }
 
 int ConsoleInstaller::RunUninstall() {
+    if (auto refusal = TakeRunLock()) return *refusal;
     if (!EnterDeferredAbort(*this)) return ExitAborted;
     if (!Uninstall()) return ExitUninstall;
     if (!RemoveProduct()) return ExitUninstall;
@@ -117,6 +120,27 @@ std::optional<int> ConsoleInstaller::ConfirmInstallation() {
     if (confirmed) return std::nullopt;
     Say(Message::Cancelled);
     return ExitDeclined;
+}
+
+// A second run changing the system at the same time would take apart what this one puts in
+// place: it is waited for, and while waiting an interrupt still ends the run with nothing changed.
+// Without a usable lock file the run goes on, as every run did before the lock.
+std::optional<int> ConsoleInstaller::TakeRunLock() {
+    const wxString path = RunLockPath();
+    auto announce = [&] {
+        Say(Message::WaitingForOtherRun);
+        Log(wxT("Waiting for another run of the installer (%s)"), path);
+    };
+    switch (Lock.Acquire(path, announce)) {
+        case RunLock::Outcome::Held:
+            return std::nullopt;
+        case RunLock::Outcome::Aborted:
+            return ExitAborted;
+        case RunLock::Outcome::Unavailable:
+            Log(wxT("Couldn't open lock file %s"), path);
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // Whatever the copy put in place goes again; how well that works does not change the status.

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "app/run_lock.h"
 #include "core/installer.h"
 
 class ConsoleInstaller : public Installer {
@@ -22,11 +23,14 @@ class ConsoleInstaller : public Installer {
     std::optional<int> AcceptKernelCheck();
     std::optional<int> ChooseComponents();
     std::optional<int> ConfirmInstallation();
+    std::optional<int> TakeRunLock();
 
     int TakeBackCopy();
     // One translated line, unless the run is quiet.
     void Say(const wchar_t* message);
     bool Shows() const { return RunOptions.Level != Quiet; }
+
+    RunLock Lock;
 };
 
 // Exit statuses of a run.

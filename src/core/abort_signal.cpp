@@ -84,3 +84,14 @@ bool WaitReadable(int fd) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return !Signalled;
 }
+
+bool PauseUnlessAborted(int milliseconds) {
+    sigset_t block = AbortSignals(), previous;
+    sigprocmask(SIG_BLOCK, &block, &previous);
+    if (!Signalled) {
+        timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+        ppoll(nullptr, 0, &wait, &previous);
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return !Signalled;
+}

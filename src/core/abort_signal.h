@@ -21,3 +21,6 @@ bool EnterDeferredAbort(Installer& installer);
 
 // Waits until the descriptor is readable or a signal is recorded. Returns false on the signal.
 bool WaitReadable(int fd);
+
+// Waits the given time unless a signal is or gets recorded. Returns false on the signal.
+bool PauseUnlessAborted(int milliseconds);

@@ -19,6 +19,9 @@ inline constexpr wchar_t Cancelled[] = wxTRANSLATE(L"Installation abgebrochen");
 inline constexpr wchar_t InstallConsoleTools[] = wxTRANSLATE(L"Konsolentools installieren?");
 inline constexpr wchar_t SpaceFigures[] = wxTRANSLATE(L"Verfügbarer Platz %s, benötigter Platz %s");
 inline constexpr wchar_t Confirm[] = wxTRANSLATE(L"Soll die Installation durchgeführt werden");
+inline constexpr wchar_t WaitingForOtherRun[] = wxTRANSLATE(
+    L"Eine andere Installation oder Deinstallation läuft gerade. Es wird gewartet, bis "
+    "sie beendet ist...");
 inline constexpr wchar_t Preparing[] =
     wxTRANSLATE(L"System wird für die Installation vorbereitet...");
 inline constexpr wchar_t Copying[] = wxTRANSLATE(L"Dateien werden kopiert...");

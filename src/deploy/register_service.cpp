@@ -15,8 +15,9 @@ namespace {
 
 // A script goes only where its directory is: a machine without one of them is normal, and trying
 // would only put the toolkit's complaint on the console.
-bool WriteScriptWhereExpected(const wxString& path, ScriptTemplate lines, const wxString& product) {
-    return wxDirExists(wxPathOnly(path)) && CreateScript(path, lines, product, nullptr);
+bool WriteScriptWhereExpected(const wxString& path, ScriptTemplate lines, const wxString& product,
+                              int mode = ScriptMode) {
+    return wxDirExists(wxPathOnly(path)) && CreateScript(path, lines, product, nullptr, mode);
 }
 
 // The path the init script was written to, or an empty string when neither place would take it.
@@ -57,7 +58,7 @@ bool RegisterInitScript(const wxString& initScript, FILE* log) {
 // Nothing here changes the post-installation result: the module is built by now.
 void Installer::RegisterService() {
     const wxString& product = ProductDir;
-    if (WriteScriptWhereExpected(SystemdUnitPath(), SystemdUnit, product)) {
+    if (WriteScriptWhereExpected(SystemdUnitPath(), SystemdUnit, product, UnitFileMode)) {
         Exec(wxT("systemctl enable ") + ProductShortName(), LogStream);
     } else {
         const wxString initScript = WriteInitScript(product);

@@ -9,8 +9,8 @@
 #include "os/file_removal.h"
 #include "os/file_system.h"
 
-bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir,
-                  FILE* log) {
+bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir, FILE* log,
+                  int mode) {
     // Whatever is at the path goes first, a dangling link included: creating the file through a
     // dangling link would write wherever the link points.
     // Should it stay, the creation below fails on it.
@@ -29,6 +29,6 @@ bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& pr
     file.Write();
     file.Close();
     // The file is there and complete; a mode that cannot be set shows when it is run.
-    static_cast<void>(SetPermissions(path, 0755));
+    static_cast<void>(SetPermissions(path, mode));
     return true;
 }

@@ -8,6 +8,10 @@
 // A line template: lines without their endings, closed by a null entry.
 using ScriptTemplate = const wxChar* const*;
 
-// Writes path from the template with every "##OEMPATH##" replaced by productDir, mode 0755.
-bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir,
-                  FILE* log);
+// Scripts and the Makefile are executable; systemd warns about a unit file that is.
+constexpr int ScriptMode = 0755;
+constexpr int UnitFileMode = 0644;
+
+// Writes path from the template with every "##OEMPATH##" replaced by productDir, with mode.
+bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir, FILE* log,
+                  int mode = ScriptMode);

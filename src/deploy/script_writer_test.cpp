@@ -39,14 +39,16 @@ TEST(CreateScript, WritesUtf8WithoutByteOrderMark) {
               "e\n");
 }
 
-TEST(CreateScript, ReplacesAnExistingFileAndEndsAt0755) {
+TEST(CreateScript, ReplacesAnExistingFileAndEndsAtTheModeAsked) {
     ScratchDir dir;
-    for (mode_t oldMode : {0600, 0444, 04711}) {
-        std::string path =
-            dir.Write("script", "old contents that are longer than the new ones\n", oldMode);
-        ASSERT_TRUE(CreateScript(wxString(path), SampleTemplate + 3, wxT("/p"), nullptr));
-        EXPECT_EQ(ReadFile(path), "/p\n");
-        EXPECT_EQ(ModeOf(path), 0755u) << std::oct << oldMode;
+    for (int mode : {ScriptMode, UnitFileMode}) {
+        for (mode_t oldMode : {0600, 0444, 04711}) {
+            std::string path =
+                dir.Write("script", "old contents that are longer than the new ones\n", oldMode);
+            ASSERT_TRUE(CreateScript(wxString(path), SampleTemplate + 3, wxT("/p"), nullptr, mode));
+            EXPECT_EQ(ReadFile(path), "/p\n");
+            EXPECT_EQ(ModeOf(path), static_cast<mode_t>(mode)) << std::oct << oldMode;
+        }
     }
 }
 

@@ -47,6 +47,7 @@ bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& 
     return n == 0;
 }
 
+// An unfinished temporary file goes with the replacing file when it is not committed.
 bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
     // Without an old file the new one is an ordinary 0644 file.
     const TargetMode rule = EntryExists(path) ? TargetMode::KeepExisting : TargetMode::Exact;

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "payload/little_endian.h"
+
 namespace {
 const uint32_t EndSignature = 0x06054b50;
 const uint32_t Zip64LocatorSignature = 0x07064b50;
@@ -17,18 +19,6 @@ const size_t Zip64EndSize = 56;
 const size_t MaxCommentSize = 0xffff;
 // The 16-bit count that tells the reader to look for the 64-bit record.
 const uint16_t CountInZip64 = 0xffff;
-
-uint16_t Get16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Get32(const unsigned char* p) {
-    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
-}
-
-uint64_t Get64(const unsigned char* p) {
-    return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32;
-}
 
 bool ReadAt(int fd, unsigned char* buffer, size_t size, off_t offset) {
     while (size > 0) {

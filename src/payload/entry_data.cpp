@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "payload/little_endian.h"
+
 namespace {
 // Large reads and writes keep the number of system calls low; the memory stays fixed whatever
 // the payload holds.
@@ -18,14 +20,6 @@ const uint32_t LocalHeaderSignature = 0x04034b50;
 const size_t LocalHeaderSize = 30;
 // General purpose flags: bit 0 an encrypted entry, bit 6 strong encryption.
 const int EncryptedFlags = 0x41;
-
-uint16_t Get16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Get32(const unsigned char* p) {
-    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
-}
 }  // namespace
 
 EntryData::EntryData(const wxString& archivePath)

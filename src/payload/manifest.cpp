@@ -8,36 +8,18 @@
 #include <wx/textfile.h>
 #include <wx/tokenzr.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
-#include "core/payload_format.h"
+#include "payload/bit_ranges.h"
 #include "payload/entry_name.h"
 
 namespace {
 
-// Hexadecimal digits, optionally after "0x" as the installer's reader also accepts. A value too
-// large for the installer comes out as TooLarge, which no check accepts.
-constexpr long TooLarge = 0x7fffffff;
-
-bool ParseHex(const wxString& field, long& value) {
-    wxString digits = field;
-    if (digits.StartsWith("0x") || digits.StartsWith("0X")) digits.erase(0, 2);
-    if (digits.empty()) return false;
-    value = 0;
-    for (wxUniChar c : digits) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c.GetValue() - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c.GetValue() - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c.GetValue() - 'A' + 10;
-        else
-            return false;
-        value = value > (TooLarge >> 4) ? TooLarge : value * 16 + digit;
-    }
-    return true;
-}
+const char WorkingDirectoryRefusal[] =
+    "directory 0 is the installer's working directory, which has no place in a package "
+    "(--allow-working-directory lets it in)";
 
 // The fields of a line up to a comment, which starts at a field beginning with "#".
 wxArrayString SplitFields(const wxString& text) {
@@ -52,42 +34,20 @@ wxArrayString SplitFields(const wxString& text) {
 }
 
 bool CheckDirectory(const wxString& field, long& value, wxString& error) {
-    if (ParseHex(field, value) && value < TargetDirCount) return true;
-    error = wxString::Format("unknown directory number '%s' (%s)", field, DescribeTargetDirs());
+    if (ParseHexField(field, value) && IsKnownDirectory(value)) return true;
+    error = wxString::Format("unknown directory number '%s' %s", field, DirectoryNumbersText());
     return false;
 }
 
-bool CheckComponents(const wxString& field, long& value, wxString& error) {
-    if (!ParseHex(field, value))
-        error = wxString::Format("component bits '%s' are not hexadecimal", field);
-    else if (value == 0)
-        error = "component bits 0 select no component; the installer never installs such an entry";
-    else if (value & ~AllComponents)
-        error = wxString::Format("component bits '%s' name an unknown component (%s)", field,
-                                 DescribeBits(ComponentBitNames));
-    else
-        return true;
-    return false;
-}
-
-bool CheckPlatform(const wxString& field, long& value, wxString& error) {
-    if (!ParseHex(field, value))
-        error = wxString::Format("platform bits '%s' are not hexadecimal", field);
-    else if (value & ~AllPlatformBits)
-        error = wxString::Format("platform bits '%s' name an unknown property (%s)", field,
-                                 DescribeBits(PlatformBitNames));
-    else if ((value & ProcessorBits) == ProcessorBits)
-        error = wxString::Format(
-            "platform bits '%s' need both i386 and x86_64; no system has both, so the entry is "
-            "never installed",
-            field);
-    else if ((value & ToolkitBits) == ToolkitBits)
-        error = wxString::Format(
-            "platform bits '%s' need both GTK 1.2 and GTK 2; the installer never sets both, so "
-            "the entry is never installed",
-            field);
-    else
-        return true;
+bool CheckBits(const wxString& kind, const wxString& field, long& value, wxString (*fault)(long),
+               wxString& error) {
+    if (!ParseHexField(field, value)) {
+        error = wxString::Format("%s bits '%s' are not hexadecimal", kind, field);
+        return false;
+    }
+    const wxString why = fault(value);
+    if (why.empty()) return true;
+    error = wxString::Format("%s bits '%s' %s", kind, field, why);
     return false;
 }
 
@@ -116,6 +76,24 @@ bool CheckName(const wxString& name, wxString& error) {
     return false;
 }
 
+// The system's reason when the manifest cannot be read; the text reader itself gives none.
+bool OpenManifest(const wxString& path, wxTextFile& file, wxString& error) {
+    const wxScopedCharBuffer name = path.fn_str();
+    struct stat info;
+    int reason = 0;
+    if (stat(name, &info) != 0 || access(name, R_OK) != 0)
+        reason = errno;
+    else if (S_ISDIR(info.st_mode))
+        reason = EISDIR;
+    if (reason == 0) {
+        wxLogNull quiet;  // the reason is reported by the caller, once
+        if (file.Open(path)) return true;
+        reason = EIO;
+    }
+    error = strerror(reason);
+    return false;
+}
+
 wxString LastComponent(const wxString& path) {
     return path.AfterLast('/');
 }
@@ -136,8 +114,8 @@ ManifestLineKind ParseManifestLine(const wxString& text, ManifestEntry& entry, w
         return ManifestLineKind::Bad;
     }
     if (!CheckDirectory(fields[0], entry.Directory, error) ||
-        !CheckComponents(fields[1], entry.Components, error) ||
-        !CheckPlatform(fields[2], entry.Platform, error))
+        !CheckBits("component", fields[1], entry.Components, ComponentBitsFault, error) ||
+        !CheckBits("platform", fields[2], entry.Platform, PlatformBitsFault, error))
         return ManifestLineKind::Bad;
     entry.Source = fields[3];
     entry.Name = fields.size() == 5 ? fields[4] : LastComponent(entry.Source);
@@ -152,29 +130,23 @@ bool ResolveSource(const wxString& root, ManifestEntry& entry, wxString& error) 
         entry.SourcePath = root + (root.EndsWith("/") ? "" : "/") + entry.Source;
     const wxScopedCharBuffer path = entry.SourcePath.fn_str();
     struct stat info;
-    if (stat(path, &info) != 0)
-        error = wxString::Format("source file %s does not exist", entry.SourcePath);
+    if (stat(path, &info) != 0 || (S_ISREG(info.st_mode) && access(path, R_OK) != 0))
+        error = wxString::Format("source file %s: %s", entry.SourcePath, strerror(errno));
     else if (!S_ISREG(info.st_mode))
         error = wxString::Format("source %s is not a regular file", entry.SourcePath);
-    else if (access(path, R_OK) != 0)
-        error = wxString::Format("source file %s cannot be read", entry.SourcePath);
     else
         return true;
     return false;
 }
 
 void ReadManifest(const wxString& path, const wxString& root, std::vector<ManifestEntry>& entries,
-                  std::vector<ManifestError>& errors) {
+                  std::vector<ManifestError>& errors, bool allowWorkingDirectory) {
     entries.clear();
     errors.clear();
+    wxString unreadable;
     wxTextFile file;
-    bool opened;
-    {
-        wxLogNull quiet;  // the reason is reported below, once
-        opened = wxFileExists(path) && file.Open(path);
-    }
-    if (!opened) {
-        errors.push_back({0, wxString::Format("cannot read the manifest %s", path)});
+    if (!OpenManifest(path, file, unreadable)) {
+        errors.push_back({0, unreadable});
         return;
     }
     const wxString sourceRoot = root.empty() ? wxFileName(path).GetPath() : root;
@@ -185,7 +157,10 @@ void ReadManifest(const wxString& path, const wxString& root, std::vector<Manife
         wxString error;
         ManifestLineKind kind = ParseManifestLine(file.GetLine(index), entry, error);
         if (kind == ManifestLineKind::Blank) continue;
-        if (kind == ManifestLineKind::Entry && ResolveSource(sourceRoot, entry, error)) {
+        if (kind == ManifestLineKind::Entry && !allowWorkingDirectory &&
+            entry.Directory == WorkingDirectoryNumber) {
+            error = WorkingDirectoryRefusal;
+        } else if (kind == ManifestLineKind::Entry && ResolveSource(sourceRoot, entry, error)) {
             auto [earlier, inserted] = lineOfEntryName.emplace(entry.EntryName(), entry.Line);
             if (inserted) {
                 entries.push_back(entry);
@@ -196,4 +171,6 @@ void ReadManifest(const wxString& path, const wxString& root, std::vector<Manife
         }
         errors.push_back({entry.Line, error});
     }
+    if (entries.empty() && errors.empty())
+        errors.push_back({0, "no entries; an empty payload installs nothing"});
 }

@@ -20,8 +20,8 @@ struct ManifestEntry {
 };
 
 struct ManifestError {
-    int Line = 0;  // 0 for a problem with the manifest as a whole
-    wxString Message;
+    int Line = 0;      // 0 for a problem with the manifest as a whole
+    wxString Message;  // for a whole-manifest problem unreadable, the system's reason
 };
 
 enum class ManifestLineKind { Blank, Entry, Bad };
@@ -36,7 +36,8 @@ ManifestLineKind ParseManifestLine(const wxString& text, ManifestEntry& entry, w
 bool ResolveSource(const wxString& root, ManifestEntry& entry, wxString& error);
 
 // Reads a whole manifest. Relative sources are taken from root, or from the manifest's own
-// directory when root is empty. Every bad line is reported, not just the first; the entries are
-// only usable when errors is empty.
+// directory when root is empty. Every bad line is reported, not just the first; a manifest
+// without entries is an error, and so is directory 0 unless allowWorkingDirectory. The entries
+// are only usable when errors is empty.
 void ReadManifest(const wxString& path, const wxString& root, std::vector<ManifestEntry>& entries,
-                  std::vector<ManifestError>& errors);
+                  std::vector<ManifestError>& errors, bool allowWorkingDirectory = false);

@@ -70,7 +70,7 @@ TEST(ManifestLine, RefusesBadLinesWithAMessageThatNamesTheFault) {
         {"4 123456789 0 linux.c", "component bits '123456789' name an unknown component"},
         {"4 1 fffffffffffffffff8 linux.c", "platform bits 'fffffffffffffffff8' name an unknown"},
         {"100000000000000004 1 0 linux.c", "unknown directory number '100000000000000004'"},
-        {"4 0 0 linux.c", "component bits 0 select no component"},
+        {"4 0 0 linux.c", "component bits '0' select no component"},
         {"4 8 0 linux.c",
          "component bits '8' name an unknown component (1 driver, 2 console "
          "tools, 4 GUI tools)"},
@@ -114,7 +114,7 @@ TEST(ManifestSource, ResolvesAgainstTheRootAndChecksTheFile) {
 
     entry.Source = "tools/missing";
     EXPECT_FALSE(ResolveSource(scratch.Path(), entry, error));
-    EXPECT_EQ(error, "source file " + scratch / "tools/missing" + " does not exist");
+    EXPECT_EQ(error, "source file " + scratch / "tools/missing" + ": No such file or directory");
 
     entry.Source = "adir";
     EXPECT_FALSE(ResolveSource(scratch.Path(), entry, error));
@@ -163,7 +163,7 @@ TEST(ManifestSource, RefusesAnUnreadableFile) {
     ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);  // the unprivileged child must reach it
     scratch.Write("secret", "x", 0000);
     EXPECT_EQ(ResolveAsUnprivileged(scratch.Path(), "secret"),
-              "0source file " + scratch / "secret" + " cannot be read");
+              "0source file " + scratch / "secret" + ": Permission denied");
     scratch.Write("public", "x", 0644);
     EXPECT_EQ(ResolveAsUnprivileged(scratch.Path(), "public"), "1");
 }
@@ -203,7 +203,7 @@ TEST(ManifestFile, TakesSourcesFromTheRootWhenOneIsGiven) {
     ReadManifest(manifest, "", entries, errors);  // not beside the manifest
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Line, 1);
-    EXPECT_TRUE(errors[0].Message.Contains("does not exist"));
+    EXPECT_TRUE(errors[0].Message.EndsWith(": No such file or directory"));
 }
 
 TEST(ManifestFile, ReportsEveryBadLineIncludingMissingSourcesAndDuplicates) {
@@ -226,7 +226,8 @@ TEST(ManifestFile, ReportsEveryBadLineIncludingMissingSourcesAndDuplicates) {
     EXPECT_EQ(errors[0].Line, 2);
     EXPECT_TRUE(errors[0].Message.StartsWith("unknown directory number '7'"));
     EXPECT_EQ(errors[1].Line, 3);
-    EXPECT_EQ(errors[1].Message, "source file " + scratch / "missing.c" + " does not exist");
+    EXPECT_EQ(errors[1].Message,
+              "source file " + scratch / "missing.c" + ": No such file or directory");
     EXPECT_EQ(errors[2].Line, 6);
     EXPECT_EQ(errors[2].Message, "entry 4/1/2/telmodbase.o is already made by line 4");
     EXPECT_EQ(errors[3].Line, 7);
@@ -240,8 +241,29 @@ TEST(ManifestFile, AMissingManifestIsOneErrorWithoutALine) {
     ReadManifest(scratch / "none.manifest", "", entries, errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Line, 0);
-    EXPECT_EQ(errors[0].Message, "cannot read the manifest " + scratch / "none.manifest");
+    EXPECT_EQ(errors[0].Message, "No such file or directory");
     EXPECT_TRUE(entries.empty());
+}
+
+TEST(ManifestFile, RefusesAnEmptyManifestAndTheWorkingDirectoryUnlessAllowed) {
+    ScratchDir scratch;
+    scratch.Write("here.txt", "x");
+    std::vector<ManifestEntry> entries;
+    std::vector<ManifestError> errors;
+    ReadManifest(scratch.Write("empty.manifest", "# nothing\n\n"), "", entries, errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Line, 0);
+    EXPECT_EQ(errors[0].Message, "no entries; an empty payload installs nothing");
+
+    const wxString manifest = scratch.Write("cwd.manifest", "0 1 0 here.txt\n");
+    ReadManifest(manifest, "", entries, errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Line, 1);
+    EXPECT_TRUE(errors[0].Message.StartsWith("directory 0 is the installer's working directory"));
+    ReadManifest(manifest, "", entries, errors, true);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].EntryName(), "0/1/0/here.txt");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Listing a payload archive as the installer would read it.
 #include "payload/payload_listing.h"
 
-#include <wx/filefn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <wx/log.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "core/installation_layout.h"
@@ -38,6 +41,15 @@ wxString ModeText(int mode) {
     wxString text;
     for (int bit = 8; bit >= 0; --bit) text += (mode & (1 << bit)) ? letters[(8 - bit) % 3] : '-';
     return text;
+}
+
+// The system's reason why a file does not open for reading, "" when it opens; the stream does not
+// keep it.
+wxString OpenFailure(const wxString& path) {
+    const int fd = open(path.fn_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return strerror(errno);
+    close(fd);
+    return "";
 }
 
 using Row = std::vector<wxString>;
@@ -99,15 +111,16 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
     entries.clear();
     PayloadArchive payload(archive);
     if (!payload.IsOpen()) {
-        error = wxFileExists(archive)
-                    ? wxString::Format("%s is not a readable zip archive", archive)
-                    : wxString::Format("cannot open %s", archive);
+        const wxString reason = OpenFailure(archive);
+        error = reason.empty() ? wxString::Format("%s is not a readable zip archive", archive)
+                               : wxString::Format("%s: %s", archive, reason);
         return false;
     }
     while (std::unique_ptr<wxZipEntry> zipEntry = payload.NextEntry()) {
         ListedEntry entry;
         entry.Name = zipEntry->GetInternalName();  // the name the installer parses
         entry.InFormat = ParseEntryName(entry.Name, entry.Parsed);
+        entry.IsDir = zipEntry->IsDir();
         entry.Mode =
             UnixMode(*zipEntry) & PermissionBits;  // the permission bits the installer applies
         entry.Size = zipEntry->GetSize();

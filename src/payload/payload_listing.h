@@ -15,6 +15,7 @@ struct ListedEntry {
     wxString Name;  // as the installer's zip reader reports it
     bool InFormat = false;
     PayloadEntryName Parsed;
+    bool IsDir = false;  // a directory entry, which the installer cannot copy
     int Mode = 0;
     wxFileOffset Size = 0;
     wxDateTime Time;

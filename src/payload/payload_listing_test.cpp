@@ -27,7 +27,7 @@ wxString MakeArchive(const ScratchDir& scratch) {
                                             "0 7 0 here.txt\n");
     std::vector<ManifestEntry> entries;
     std::vector<ManifestError> errors;
-    ReadManifest(manifest, "", entries, errors);
+    ReadManifest(manifest, "", entries, errors, true);  // directory 0 shown in the listing too
     EXPECT_TRUE(errors.empty());
     const wxString archive = scratch / "data.zip";
     wxString error;
@@ -155,7 +155,7 @@ TEST(PayloadListing, RefusesWhatIsNoZipArchive) {
     std::vector<ListedEntry> entries;
     wxString error;
     EXPECT_FALSE(ReadPayloadListing(scratch / "missing.zip", entries, error));
-    EXPECT_EQ(error, "cannot open " + scratch / "missing.zip");
+    EXPECT_EQ(error, scratch / "missing.zip" + ": No such file or directory");
     const wxString text = scratch.Write("text.zip", "this is not a zip archive\n");
     EXPECT_FALSE(ReadPayloadListing(text, entries, error));
     EXPECT_EQ(error, text + " is not a readable zip archive");

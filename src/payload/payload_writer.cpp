@@ -8,11 +8,16 @@
 #include <wx/zipstrm.h>
 #include <wx/zstream.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "os/file_io.h"
+#include "os/replacing_file.h"
 
 namespace {
+
+constexpr mode_t ArchiveMode = 0644;  // set-id and sticky bits are not carried into a package
 
 struct SourceAttributes {
     int Mode = 0;
@@ -64,7 +69,8 @@ bool CopyData(const wxString& source, wxZipOutputStream& zip) {
 bool AddEntry(const ManifestEntry& line, wxZipOutputStream& zip, wxString& error) {
     SourceAttributes attributes;
     if (!ReadAttributes(line.SourcePath, attributes)) {
-        error = wxString::Format("line %d: source file %s has gone", line.Line, line.SourcePath);
+        error = wxString::Format("line %d: source file %s: %s", line.Line, line.SourcePath,
+                                 strerror(errno));
         return false;
     }
     if (!zip.PutNextEntry(MakeEntry(line, attributes)) || !CopyData(line.SourcePath, zip) ||
@@ -91,15 +97,14 @@ bool WriteArchive(const std::vector<ManifestEntry>& entries, wxOutputStream& fil
 bool WritePayload(const std::vector<ManifestEntry>& entries, const wxString& output,
                   wxString& error) {
     wxLogNull quiet;  // every failure is reported through error, once
-    wxTempFileOutputStream file(output);
-    if (!file.IsOk()) {
-        error = wxString::Format("cannot create a temporary file beside %s", output);
+    ReplacingFile file;
+    if (!file.Create(output, error)) return false;
+    wxFileOutputStream stream(file.File());
+    if (!WriteArchive(entries, stream, error)) {
+        // A failed write of the file itself is the more telling reason.
+        if (!file.WriteFailure().empty()) error = file.WriteFailure();
+        if (error.empty()) error = "cannot write " + output;
         return false;
     }
-    if (!WriteArchive(entries, file, error) || !file.IsOk() || !file.Commit()) {
-        if (error.empty()) error = wxString::Format("cannot write %s", output);
-        file.Discard();
-        return false;
-    }
-    return true;
+    return file.Commit(ArchiveMode, error);
 }

@@ -162,7 +162,7 @@ TEST(PayloadWriter, AFailedWriteLeavesTheOldArchiveAndNoTemporaryFile) {
 
     wxString error;
     EXPECT_FALSE(WritePayload(entries, output, error));
-    EXPECT_EQ(error, "line 2: source file " + scratch / "gone.h" + " has gone");
+    EXPECT_EQ(error, "line 2: source file " + scratch / "gone.h" + ": No such file or directory");
     EXPECT_EQ(ReadFile(output), "the old archive");
     EXPECT_EQ(DirectoryNames(scratch.Path()), before);
 }
@@ -173,7 +173,7 @@ TEST(PayloadWriter, AnOutputInAMissingDirectoryFails) {
     const wxString manifest = scratch.Write("payload.manifest", "4 1 0 linux.c\n");
     wxString error;
     EXPECT_FALSE(WritePayload(ReadCheckedManifest(manifest), scratch / "no/data.zip", error));
-    EXPECT_EQ(error, "cannot create a temporary file beside " + scratch / "no/data.zip");
+    EXPECT_EQ(error, "cannot create " + scratch / "no/data.zip" + ": No such file or directory");
     EXPECT_FALSE(wxFileExists(scratch / "no/data.zip"));
 }
 

@@ -44,6 +44,8 @@ LEFT_BEHIND_LINKS = {d + "/libcapi20.so.2": "%s/libcapi20%s.so.2" % (P, "" if d 
                      for d in LIB_DIRS}
 LEFT_BEHIND_HEADERS = ["/usr/include/capiutils.h"]
 SETUP_LOG = "/root/setup.log"
+# The lock every run that changes the system takes; the file stays, its lock ends with the run.
+RUN_LOCK = "/run/telvar.lock"
 REMOVAL_MESSAGE = re.compile(r"Acme ISDN \S+ wurde vollständig von Ihrem System entfernt")
 
 

@@ -1,6 +1,7 @@
 # mkpayload as a redistributor runs it, and the sample package the build makes with it.
 # Needs no sandbox: mkpayload only reads its sources and writes into a scratch directory.
 import os
+import re
 import shutil
 import stat
 import struct
@@ -80,30 +81,80 @@ def test_refuses_a_bad_manifest_naming_each_line_and_writes_nothing(tmp_path, so
     assert result.returncode == 1
     assert result.stdout == ""
     assert result.stderr.splitlines() == [
-        f"{manifest}:2: unknown directory number '9' (0 working directory, 1 product directory,"
-        " 2 de, 3 en, 4 build)",
-        f"{manifest}:3: component bits 'x' are not hexadecimal",
-        f"{manifest}:5: name 'sub/linux.c' contains '/'; an entry always lands directly in its"
-        " target directory",
-        f"{manifest}:6: source file {sources}/tools/missing does not exist",
+        f"mkpayload: {manifest}:2: unknown directory number '9' (0 working directory,"
+        " 1 product directory, 2 de, 3 en, 4 build)",
+        f"mkpayload: {manifest}:3: component bits 'x' are not hexadecimal",
+        f"mkpayload: {manifest}:5: name 'sub/linux.c' contains '/'; an entry always lands"
+        " directly in its target directory",
+        f"mkpayload: {manifest}:6: source file {sources}/tools/missing: No such file or directory",
         f"mkpayload: {old} not written",
     ]
     assert old.read_bytes() == b"previous archive"
     assert sorted(p.name for p in tmp_path.iterdir()) == ["data.zip", "src"]
 
 
-@pytest.mark.parametrize("args, message", [
-    ([], "mkpayload"),
-    (["--components", "3", "m"], "--components and --platform go with --list"),
-    (["--list", "--root", "x", "a.zip"], "do not go with --list"),
-    (["--list", "--platform", "zz", "a.zip"], "--platform takes hexadecimal bits, not 'zz'"),
-    (["--bogus", "m"], "bogus"),
-])
-def test_usage_errors_exit_2(tmp_path, args, message):
+def test_help_and_version_go_to_standard_output():
+    help_run = mkpayload("--help")
+    assert (help_run.returncode, help_run.stderr) == (0, "")
+    assert help_run.stdout.startswith("Usage: mkpayload [OPTION]... MANIFEST\n")
+    assert "--package=DIR" in help_run.stdout and "--check=DIR" in help_run.stdout
+    version = mkpayload("--version", "--bogus")  # answered before anything else is looked at
+    assert (version.returncode, version.stderr) == (0, "")
+    assert re.fullmatch(r"mkpayload \d+\.\d+\.\d+-g[0-9a-f]{8}\n", version.stdout), version.stdout
+
+
+# Each misuse: the arguments, the exact first line on standard error and the exit status. Usage
+# errors (2) are one line and the hint; refusals (1) name the file and the system's reason.
+MISUSES = [
+    ([], "mkpayload: no MANIFEST given", 2),
+    (["--bogus", "m"], "mkpayload: unknown option '--bogus'", 2),
+    (["-x", "m"], "mkpayload: unknown option '-x'", 2),
+    (["--root"], "mkpayload: option '--root' needs an argument", 2),
+    (["--list=yes", "a.zip"], "mkpayload: option '--list' takes no argument", 2),
+    (["a.manifest", "b.manifest"], "mkpayload: unexpected argument 'b.manifest'", 2),
+    (["--components", "3", "m"], "mkpayload: --components goes with --list only", 2),
+    (["--list", "--root", "x", "a.zip"], "mkpayload: --root does not go with --list", 2),
+    (["--list", "--check", "pkg", "a.zip"], "mkpayload: --list and --check do not go together", 2),
+    (["--list", "--platform", "zz", "a.zip"], "mkpayload: --platform takes hexadecimal bits, not 'zz'",
+     2),
+    (["--list", "--platform", "3", "a.zip"], "mkpayload: --platform: platform bits '3' need both"
+     " i386 and x86_64, which no system has", 2),
+    (["--list", "--components", "8", "a.zip"], "mkpayload: --components: component bits '8' name"
+     " an unknown component (1 driver, 2 console tools, 4 GUI tools)", 2),
+    (["--package", "pkg", "--title", "Acme"], "mkpayload: --package needs --manifest MANIFEST", 2),
+    (["--list", "nothere.zip"], "mkpayload: nothere.zip: No such file or directory", 1),
+    (["--check", "nothere"], "mkpayload: nothere: No such file or directory", 1),
+    (["nonexist.manifest"], "mkpayload: nonexist.manifest: No such file or directory", 1),
+    (["-o", "pkg/data.zip", "good.manifest"],
+     "mkpayload: cannot create pkg/data.zip: No such file or directory", 1),
+    (["empty.manifest"], "mkpayload: empty.manifest: no entries; an empty payload installs nothing",
+     1),
+    (["cwd.manifest"], "mkpayload: cwd.manifest:1: directory 0 is the installer's working"
+     " directory, which has no place in a package (--allow-working-directory lets it in)", 1),
+    (["--package", "pkg", "--manifest", "good.manifest", "--title", "Acme $HOME"],
+     "mkpayload: a title is one line without tabs, '$' or '\\', which the installer's reader"
+     " would change", 1),
+    (["--package", "pkg", "--manifest", "good.manifest", "--title", " Acme"],
+     "mkpayload: the installer would read the title ' Acme' as 'Acme'", 1),
+]
+
+
+@pytest.mark.parametrize("args, first_line, status", MISUSES,
+                         ids=[" ".join(a) or "no-arguments" for a, _, _ in MISUSES])
+def test_misuse_gets_one_precise_diagnostic(tmp_path, args, first_line, status):
+    write(tmp_path / "linux.c", "int x;\n")
+    write(tmp_path / "good.manifest", "4 1 0 linux.c\n")
+    write(tmp_path / "empty.manifest", "# nothing yet\n")
+    write(tmp_path / "cwd.manifest", "0 1 0 linux.c\n")
+    before = sorted(p.name for p in tmp_path.iterdir())
     result = mkpayload(*args, cwd=tmp_path)
-    assert result.returncode == 2
-    assert message in result.stderr
-    assert list(tmp_path.iterdir()) == []
+    assert result.returncode == status, result.stderr
+    assert result.stdout == ""
+    lines = result.stderr.splitlines()
+    assert lines[0] == first_line
+    if status == 2:
+        assert lines[1:] == ["Try 'mkpayload --help' for more information."]
+    assert sorted(p.name for p in tmp_path.iterdir()) == before
 
 
 def test_list_shows_targets_and_the_installers_selection(tmp_path, sources):
@@ -162,12 +213,18 @@ def sample():
 
 def test_sample_package_directory_is_complete():
     assert os.access(PACKAGE / "setup", os.X_OK)
-    assert (PACKAGE / "setup").read_bytes() == (BUILD / "setup").read_bytes()
+    # The stripped copy of the build's installer: no symbols, the same program.
+    assert (PACKAGE / "setup").read_bytes() == (BUILD / "kit/setup").read_bytes()
+    assert len((PACKAGE / "setup").read_bytes()) < len((BUILD / "setup").read_bytes()) / 4
     for lang in ("de", "en"):
         catalog = f"{lang}/setup.mo"
         assert (PACKAGE / catalog).read_bytes() == (BUILD / catalog).read_bytes()
-    oem = (PACKAGE / "oeminfo.dat").read_text()
-    assert "[OEM]" in oem and "AppTitle=Telvar ISDN Sample" in oem
+    assert (PACKAGE / "oeminfo.dat").read_text() == "[OEM]\nAppTitle=Telvar ISDN Sample\n"
+    check = subprocess.run(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=PACKAGE,
+                           capture_output=True, text=True)
+    assert check.returncode == 0, check.stdout + check.stderr
+    assert sorted(check.stdout.splitlines()) == [
+        "data.zip: OK", "de/setup.mo: OK", "en/setup.mo: OK", "oeminfo.dat: OK", "setup: OK"]
 
 
 def test_sample_payload_covers_directories_components_and_platform_rules(sample):

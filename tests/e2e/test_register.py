@@ -63,7 +63,7 @@ def test_systemd_gets_the_unit_and_the_driver_is_started_directly(sandbox):
     r = install(sb, prepare(sb))
 
     assert r.status == 0, r.stdout + r.stderr
-    assert sb.read_text(UNIT) == UNIT_TEXT and sb.mode(UNIT) == 0o755
+    assert sb.read_text(UNIT) == UNIT_TEXT and sb.mode(UNIT) == 0o644
     assert not sb.exists(INIT_SCRIPT) and not sb.exists("/etc/rc.d/telvar")
     commands = calls(sb)
     assert "systemctl enable telvar" in commands

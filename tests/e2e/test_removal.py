@@ -4,7 +4,7 @@ own files back, every hook of the product is withdrawn, nothing outside is touch
 import re
 
 from earlier_installation import (CONFIG_FILE, INIT_SCRIPT, INITTAB, INITTAB_BEFORE, INITTAB_ENTRY, P,
-                                  RC_LINKS, REMOVAL_MESSAGE, SETUP_LOG, SYSTEM_FILES, TELSVC_CALLS,
+                                  RC_LINKS, REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, TELSVC_CALLS,
                                   TOOL_LINKS, UDEV_RULES, assert_left_behind, assert_product_gone,
                                   assert_system_files_back, make_earlier_installation, put_product_title,
                                   put_system_files, put_uninstaller)
@@ -55,7 +55,7 @@ def test_uninstall_puts_the_system_back(sandbox):
     # Exactly this changed: what was installed went, the system's files came back, the inittab
     # lost its line, the log grew. The unit file, the unreplaced links and headers stay as they were.
     hooks = [INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + TOOL_LINKS + old_hooks
-    expected = set(installed + hooks + list(SYSTEM_FILES) + [INITTAB, SETUP_LOG])
+    expected = set(installed + hooks + list(SYSTEM_FILES) + [INITTAB, SETUP_LOG, RUN_LOCK])
     assert sb.changed() == sorted(expected)
 
 
@@ -85,7 +85,7 @@ def test_uninstall_without_an_installation_and_twice(sandbox):
     assert_system_files_back(sb)
     assert sb.read_text(INITTAB) == INITTAB_BEFORE and sb.mode(INITTAB) == 0o600
     # Without the service line the inittab is not written at all.
-    assert sorted(sb.changed()) == [SETUP_LOG]
+    assert sorted(sb.changed()) == [SETUP_LOG, RUN_LOCK]
 
 
 def test_uninstalling_twice_after_an_installation(sandbox):
@@ -126,7 +126,7 @@ def test_a_failing_command_changes_nothing_else(sandbox):
     assert_product_gone(sb)
     # The failures change nothing: exactly what a clean removal changes has changed.
     hooks = [INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + TOOL_LINKS
-    expected = set(installed + hooks + list(SYSTEM_FILES) + [INITTAB, SETUP_LOG])
+    expected = set(installed + hooks + list(SYSTEM_FILES) + [INITTAB, SETUP_LOG, RUN_LOCK])
     assert sb.changed() == sorted(expected)
     log = sb.log()
     assert "Exec(systemctl disable telvar) returned 1:\n   Failed to disable unit\n" in log

@@ -12,7 +12,7 @@ import pytest
 from open_gate import OpenGate
 
 from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, LEFT_BEHIND_LINKS, P,
-                                  REMOVAL_MESSAGE, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
+                                  REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
                                   assert_left_behind, assert_product_gone, assert_system_files_back,
                                   put_product_title, put_system_files)
 from payload_zip import GERMAN, Entry, log_messages, make_zip
@@ -118,7 +118,7 @@ def assert_as_after_uninstall(sb, route="systemd"):
     left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | ({SYSTEMD_UNIT} if route == "systemd" else set())
     # The inittab is written only where a line came and went.
     rewritten = {INITTAB} if route == "inittab" else set()
-    assert sb.changed() == sorted(left | set(SYSTEM_FILES) | rewritten | {SETUP_LOG})
+    assert sb.changed() == sorted(left | set(SYSTEM_FILES) | rewritten | {SETUP_LOG, RUN_LOCK})
 
 
 def assert_left_behind_for(sb, route):
@@ -199,7 +199,7 @@ def test_bad_payload_changes_no_system_file(sandbox, what, archive, failure, ear
     # system files back in new inodes; on a fresh system they were never touched.
     left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT} | set(SYSTEM_FILES) \
         if earlier else set()
-    assert sorted(set(sb.changed()) - {WORK_DIR}) == sorted(left | {SETUP_LOG})
+    assert sorted(set(sb.changed()) - {WORK_DIR}) == sorted(left | {SETUP_LOG, RUN_LOCK})
 
 
 FAILURES = ["corrupted entry", "full disk", "SIGINT"]
@@ -234,7 +234,7 @@ def test_failed_copy_over_an_earlier_installation(sandbox, failure):
     # The earlier installation's unit stays disabled, as after an uninstall.
     left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT}
     changed = set(sb.changed()) - {WORK_DIR, WORK_DIR + "/big-file"}
-    assert sorted(changed) == sorted(left | set(SYSTEM_FILES) | {SETUP_LOG})
+    assert sorted(changed) == sorted(left | set(SYSTEM_FILES) | {SETUP_LOG, RUN_LOCK})
 
 
 # The run survives its own process environment: a console reader that goes away, or standard
@@ -272,5 +272,56 @@ def test_closed_standard_descriptors(sandbox, closed):
     assert "Kopiere Datei" not in sb.log()
     assert ("Kopiere Datei" in r.stdout) == ("1>&-" not in closed)
     assert sb.is_file(P + "/uninstall")
+    uninstall(sb)
+    assert_as_after_uninstall(sb)
+
+
+def read_until(stream, ending):
+    for line in stream:
+        if line.rstrip(b"\n").endswith(ending):
+            return True
+    return False
+
+
+WAITING = "Eine andere Installation oder Deinstallation läuft gerade. Es wird gewartet, bis sie " \
+          "beendet ist..."
+
+
+@pytest.mark.parametrize("interrupted", [False, True], ids=["waits", "interrupted while waiting"])
+def test_second_run_waits_for_the_first(sandbox, interrupted):
+    sb = sandbox
+    pkg = prepare(sb)
+    sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [("0/1/0/big-file", b"x" * BIG, 0o644)] +
+                                        PAYLOAD[8:]))
+    seen = {}
+
+    def second_run(pid):
+        """The first run waits in its copy, at the creation of big-file, until this returns."""
+        seen["second"] = second = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+        seen["waited"] = read_until(second.stdout, WAITING.encode())
+        if interrupted:
+            os.killpg(second.pid, signal.SIGINT)
+            seen["interrupted"] = sb.wait(second)
+
+    with OpenGate(sb.host(WORK_DIR), ".big-file.", second_run) as gate:
+        first = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+        assert sb.wait(first) == 0
+    assert gate.fired, "the first run never reached the copy"
+    second = seen["second"]
+    assert seen["waited"], "the second run did not wait"
+    if interrupted:
+        assert seen["interrupted"] == 8
+    else:
+        rest = second.stdout.read().decode()
+        assert sb.wait(second) == 0, rest
+        assert WAITING not in rest
+    for proc in (first, second):
+        proc.stdout.close()
+        proc.stderr.close()
+    assert log_messages(sb.log()).count(
+        "Waiting for another run of the installer (/run/telvar.lock)") == 1
+    # Whatever ran, the backup holds the system's own files, never the product's links.
+    assert sb.read(P + "/backup/lib/libcapi20.so.3") == SYSTEM_FILES["/usr/lib/libcapi20.so.3"][1]
+    sb.remove(WORK_DIR + "/big-file")
     uninstall(sb)
     assert_as_after_uninstall(sb)

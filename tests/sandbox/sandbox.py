@@ -88,6 +88,7 @@ class Sandbox(Tree):
         self.rules: Dict[str, FakeRules] = {}
         self.package_dirs: List[str] = []
         self.last_user = "root"
+        self._started = set()  # programs of start() not yet waited for
         self._start_holder()
         super().__init__("/proc/%d/root" % self.holder.pid)
         try:
@@ -106,10 +107,14 @@ class Sandbox(Tree):
         for name in ("upper", "work", "root"):
             os.makedirs(os.path.join(self.top, name), exist_ok=True)
         self._prepare_upper()
+        # Its own session: a Ctrl-C on the caller's terminal, meant for a program that runs
+        # attached, must not end the system it runs in. The holder still ends with its caller,
+        # whose end closes its standard input.
         self.holder = subprocess.Popen(
             ["unshare", "-m", "--propagation", "private", "sh", ENTER_SCRIPT, self.top,
              locales.locale_dir() or "", self.upper_size or ""],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True)
         line = self.holder.stdout.readline()
         if line != b"ready\n":
             self.holder.stdin.close()
@@ -164,10 +169,12 @@ class Sandbox(Tree):
 
     # --- the package directory ---
     def package(self, data_zip: Optional[bytes] = None, oeminfo: Optional[str] = None,
-                catalogs: Sequence[str] = ("de", "en"), path: str = "/pkg") -> str:
-        """Builds a package directory from the build: setup, catalogs, data.zip, oeminfo.dat."""
+                catalogs: Sequence[str] = ("de", "en"), path: str = "/pkg",
+                program: Optional[str] = None) -> str:
+        """Builds a package directory from the build: setup (the build's own, unless another
+        program is named), catalogs, data.zip, oeminfo.dat."""
         build = build_dir()
-        program = os.path.join(build, "setup")
+        program = program or os.path.join(build, "setup")
         if not os.path.isfile(program):
             raise SandboxError("no installer at %s (build first, or set SETUP_BUILD_DIR)" % program)
         self.copy_in(program, path + "/setup", 0o755)
@@ -222,7 +229,10 @@ class Sandbox(Tree):
             raise ValueError("user must be one of %s" % ", ".join(USERS))
         if self.holder.poll() is not None:
             raise SandboxError("the sandbox is gone (its holder process ended)")
-        self._fold_preparations()
+        # While a started program runs, what changed since it started is its work, not the
+        # test's preparation.
+        if not self._started:
+            self._fold_preparations()
         self.last_user = user
 
     def run(self, argv: Sequence[str], user: str = "root", env: Optional[Mapping[str, Optional[str]]] = None,
@@ -268,18 +278,20 @@ class Sandbox(Tree):
         a person at the terminal answers its questions and sees its output; nothing is captured
         and there is no time limit. The program stays in the caller's session and process group,
         where the terminal is its controlling terminal and Ctrl-C reaches it; the caller itself
-        ignores that Ctrl-C while it waits, so that only the program decides what it means."""
+        ignores that Ctrl-C while it waits, so that only the program decides what it means. The
+        result's signal_sent says whether a Ctrl-C (SIGINT) came during the run."""
         self._begin_run(user)
         command = self._command(argv, user, env or {}, cwd, {})
+        interrupted = []
         # A handler (unlike SIG_IGN) is reset to the default in the child by exec.
-        previous = signal.signal(signal.SIGINT, lambda *_: None)
+        previous = signal.signal(signal.SIGINT, lambda *_: interrupted.append(True))
         try:
             proc = subprocess.Popen(command, umask=RUN_UMASK)
             status = proc.wait()
         finally:
             signal.signal(signal.SIGINT, previous)
             self._after_last_run = overlay_diff.snapshot(self.upper)
-        return Result(status, b"", b"")
+        return Result(status, b"", b"", signal_sent=bool(interrupted))
 
     def start(self, argv: Sequence[str], user: str = "root",
               env: Optional[Mapping[str, Optional[str]]] = None, cwd: str = "/") -> subprocess.Popen:
@@ -288,8 +300,10 @@ class Sandbox(Tree):
         end. End it with `wait`, which also marks what it changed as the run's."""
         self._begin_run(user)
         command = self._command(argv, user, env or {}, cwd, {})
-        return subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, start_new_session=True, umask=RUN_UMASK)
+        self._started.add(proc)
+        return proc
 
     def wait(self, proc: subprocess.Popen, timeout: float = 120) -> int:
         """The exit status of a program from `start` (negative: killed by that signal)."""
@@ -299,7 +313,9 @@ class Sandbox(Tree):
             if proc.poll() is None:
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
-            self._after_last_run = overlay_diff.snapshot(self.upper)
+            self._started.discard(proc)
+            if not self._started:
+                self._after_last_run = overlay_diff.snapshot(self.upper)
 
     def _command(self, argv, user, env, cwd, tmpfs) -> List[str]:
         uid, home = USERS[user]

@@ -1,0 +1,58 @@
+# The redistributor's kit: mkpayload, and the installer with its catalogs as mkpayload --package
+# copies them into a package. The package's installer is a stripped copy of the optimised build,
+# build/kit/setup, so that the build's own setup and the unit tests keep their debug information.
+# Installed, mkpayload goes on PATH with its manual page; the installer, which only works from a
+# package directory, goes under libexec, its catalogs under share, neither on PATH.
+include(GNUInstallDirs)
+
+set(KIT_NAME telvar-setup)
+set(KIT_SETUP_DIR ${CMAKE_BINARY_DIR}/kit)
+set(KIT_INSTALL_SETUP_DIR ${CMAKE_INSTALL_LIBEXECDIR}/${KIT_NAME})
+set(KIT_INSTALL_CATALOG_DIR ${CMAKE_INSTALL_DATADIR}/${KIT_NAME})
+
+file(RELATIVE_PATH KIT_SETUP_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_LIBEXECDIR}/${KIT_NAME}/setup)
+file(RELATIVE_PATH KIT_CATALOGS_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_DATADIR}/${KIT_NAME})
+configure_file(src/tools/kit_paths.h.in ${CMAKE_BINARY_DIR}/generated/kit_paths.h @ONLY)
+
+file(GLOB KIT_SOURCES CONFIGURE_DEPENDS src/tools/*.cpp)
+list(FILTER KIT_SOURCES EXCLUDE REGEX "(_test|/mkpayload)\\.cpp$")
+add_library(mkpayloadcore STATIC ${KIT_SOURCES})
+target_link_libraries(mkpayloadcore PUBLIC setup_payload)
+# Like the installer's folders: every object of the kit linked with only what lies below it.
+add_executable(mkpayloadcore_link_check cmake/link_check_main.cpp)
+target_link_libraries(mkpayloadcore_link_check PRIVATE
+  -Wl,--whole-archive mkpayloadcore -Wl,--no-whole-archive setup_payload)
+
+add_executable(mkpayload src/tools/mkpayload.cpp)
+target_link_libraries(mkpayload PRIVATE mkpayloadcore)
+
+# The kit is the optimised build stripped; a build without optimisation would ship slow code.
+if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  message(WARNING "CMAKE_BUILD_TYPE ${CMAKE_BUILD_TYPE} is not optimised: packages made with "
+    "this build's mkpayload --package carry an unoptimised installer.")
+endif()
+if(NOT CMAKE_STRIP)
+  message(FATAL_ERROR "No strip program: install binutils (scripts/setup-machine does).")
+endif()
+add_custom_command(OUTPUT ${KIT_SETUP_DIR}/setup
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KIT_SETUP_DIR}
+  COMMAND ${CMAKE_STRIP} --strip-all -o ${KIT_SETUP_DIR}/setup $<TARGET_FILE:setup>
+  DEPENDS setup
+  COMMENT "Stripping the installer for packages"
+  VERBATIM)
+add_custom_target(kit ALL DEPENDS ${KIT_SETUP_DIR}/setup)
+
+install(PROGRAMS ${KIT_SETUP_DIR}/setup DESTINATION ${KIT_INSTALL_SETUP_DIR})
+foreach(lang de en)
+  install(FILES ${CMAKE_BINARY_DIR}/${lang}/setup.mo DESTINATION ${KIT_INSTALL_CATALOG_DIR}/${lang})
+endforeach()
+install(FILES doc/setup.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+install(TARGETS mkpayload DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES doc/mkpayload.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The tool is installed stripped like the installer; the build tree's copy keeps its symbols.
+# The prefix is the one of the install step, which --prefix may change.
+install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --strip-all
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/mkpayload\"
+  COMMAND_ERROR_IS_FATAL ANY)")
