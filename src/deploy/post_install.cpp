@@ -96,24 +96,18 @@ void WriteUdevRules(FILE* log) {
 }
 
 // The uninstaller is what takes the installation back out: without it whole the installation
-// failed. A catalog or the OEM file that could not be copied only costs the uninstaller its
-// texts and title.
-bool CopyPackageFile(const wxString& source, const wxString& destination, FILE* log) {
-    if (CopyIfExists(source, destination)) return true;
-    WriteLogMessage(log, wxT("Couldn't copy file ") + destination);
-    return false;
-}
-
+// failed. A catalog or the OEM file that could not be copied (its directory may not exist) only
+// costs the uninstaller its texts and title; the copy says why on standard error.
 bool CopyPackageFiles(const wxString& product, const wxString& oemDir, FILE* log) {
-    const bool uninstaller =
-        CopyPackageFile(SourcePath(InstallerFileName), product + UninstallerEntry, log);
+    const wxString uninstaller = product + UninstallerEntry;
+    const bool uninstallerCopied = CopyIfExists(SourcePath(InstallerFileName), uninstaller);
+    if (!uninstallerCopied) WriteLogMessage(log, wxT("Couldn't copy file ") + uninstaller);
     for (const wxChar* language : CatalogLanguages) {
-        static_cast<void>(
-            CopyPackageFile(SourcePath(language, CatalogFileName),
-                            product + wxT("/") + language + wxT("/") + CatalogFileName, log));
+        Copy(SourcePath(language, CatalogFileName),
+             product + wxT("/") + language + wxT("/") + CatalogFileName);
     }
-    static_cast<void>(CopyPackageFile(OemInfoPath(oemDir), product + OemInfoEntry, log));
-    return uninstaller;
+    Copy(OemInfoPath(oemDir), product + OemInfoEntry);
+    return uninstallerCopied;
 }
 
 }  // namespace

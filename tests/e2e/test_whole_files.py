@@ -103,8 +103,8 @@ def busy_program_and_mapped_library(sb, pkg):
 
 def fifo_as_oeminfo_in_the_working_directory(sb, pkg):
     sb.mkfifo(WORK_DIR + "/oeminfo.dat")
-    install(sb, pkg, timeout=60)
-    assert "Couldn't copy file %s/oeminfo.dat" % P in log_messages(sb.log())
+    r = install(sb, pkg, timeout=60)
+    assert "'oeminfo.dat' is not a regular file; it is not copied" in r.stderr
     assert not sb.exists(P + "/oeminfo.dat")
     assert sb.is_fifo(WORK_DIR + "/oeminfo.dat")
 
