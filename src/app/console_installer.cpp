@@ -144,10 +144,10 @@ std::optional<int> ConsoleInstaller::TakeRunLock() {
 }
 
 // Whatever the copy put in place goes again; how well that works does not change the status.
+// The product directory stays when a backup in it could not be put back.
 int ConsoleInstaller::TakeBackCopy() {
     Say(Message::CopyFailed);
-    Uninstall();
-    RemoveProduct();
+    if (Uninstall()) RemoveProduct();
     return ExitCopy;
 }
 

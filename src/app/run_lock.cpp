@@ -11,10 +11,9 @@
 #include <cerrno>
 
 #include "core/abort_signal.h"
+#include "core/installation_layout.h"
 
 namespace {
-const wxChar* const LockDirs[] = {wxT("/run"), wxT("/var/run")};
-const wxChar LockName[] = wxT("/telvar.lock");
 // How often a waiting run looks again.
 const int RetryMilliseconds = 200;
 
@@ -52,8 +51,8 @@ RunLock::Outcome RunLock::Acquire(const wxString& path, const std::function<void
 }
 
 wxString RunLockPath() {
-    for (const wxChar* dir : LockDirs) {
-        if (wxDirExists(dir)) return wxString(dir) + LockName;
+    for (const wxChar* dir : RunLockDirs) {
+        if (wxDirExists(dir)) return wxString(dir) + RunLockName();
     }
-    return wxString(LockDirs[0]) + LockName;
+    return wxString(RunLockDirs[0]) + RunLockName();
 }

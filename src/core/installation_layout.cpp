@@ -90,6 +90,8 @@ const wxChar InittabEntryPattern[] = wxT("^cp:[0-9S]*:wait.*$");
 
 const wxChar UdevReloadCommand[] = wxT("udevcontrol reload_rules");
 
+const wxChar* const RunLockDirs[2] = {wxT("/run"), wxT("/var/run")};
+
 wxString ProductShortName() {
     return ShortName;
 }
@@ -143,6 +145,10 @@ std::vector<Artefact> RcLinks() {
 
 wxString UdevRulesPath() {
     return wxT("/etc/udev/rules.d/10-") + ProductShortName() + wxT(".rules");
+}
+
+wxString RunLockName() {
+    return wxT("/") + ProductShortName() + wxT(".lock");
 }
 
 wxString ConfigurationFilePath() {

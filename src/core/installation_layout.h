@@ -93,6 +93,10 @@ extern const wxChar InittabEntryPattern[];
 wxString UdevRulesPath();
 extern const wxChar UdevReloadCommand[];
 
+// The run lock: the first of these directories that exists holds the short name with ".lock".
+extern const wxChar* const RunLockDirs[2];
+wxString RunLockName();
+
 // "/etc/." followed by the short name and ".config"; only the uninstall takes it away.
 wxString ConfigurationFilePath();
 

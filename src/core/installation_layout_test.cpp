@@ -41,6 +41,7 @@ TEST(InstallationLayout, PathsAreBuiltFromTheShortName) {
         {UdevRulesPath(), "/etc/udev/rules.d/10-telvar.rules"},
         {ConfigurationFilePath(), "/etc/.telvar.config"},
         {ToolLink("telconf"), "/usr/bin/telconf"},
+        {RunLockName(), "/telvar.lock"},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(path, expected);
 }

@@ -4,7 +4,10 @@
 #include <wx/filefn.h>
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "branding/oem_info.h"
 #include "core/exec.h"
@@ -15,17 +18,12 @@
 #include "core/source_dir.h"
 #include "core/working_directory_guard.h"
 #include "deploy/templates.h"
+#include "os/entry_kind.h"
 #include "os/file_system.h"
 #include "os/target_file.h"
 #include "os/text_file.h"
 
 namespace {
-
-// The system's own entries of a row go into the backup tree before the product's take their place.
-// An entry that cannot be moved stays where it is and the product's link fails on it.
-void BackUp(const BackupRow& row, const wxString& product) {
-    static_cast<void>(BackupFiles(row.SystemDir, product + row.BackupDir, row.Pattern));
-}
 
 // The package's files and the headers are copied whenever they are there; a copy that fails
 // leaves the installation without that file and the phase goes on.
@@ -33,43 +31,72 @@ void Copy(const wxString& source, const wxString& destination) {
     static_cast<void>(CopyIfExists(source, destination));
 }
 
+void LogNoBackup(FILE* log, const wxString& path) {
+    WriteLogEntry(log, wxT("Couldn't back up %s"), path.wc_str());
+}
+
+// The system's own entries of a row go into the backup tree before the product's take their
+// place. An entry whose backup could not be made whole stays where it is, and is logged.
+std::vector<std::string> BackUp(const BackupRow& row, const wxString& product, FILE* log) {
+    const std::vector<std::string> stayed =
+        BackupFiles(row.SystemDir, product + row.BackupDir, row.Pattern, product);
+    for (const std::string& path : stayed) LogNoBackup(log, ShownPath(path));
+    return stayed;
+}
+
 void LinkLibraries(const BackupRow& row, const wxString& product, bool wide) {
     const wxString library = product + (wide ? WideLibraryEntry : NarrowLibraryEntry);
     for (const LibraryLink& link : LibraryLinks) {
-        // A link that cannot be made leaves the directory as it was; nothing depends on it.
+        // A link is made only where nothing is: an entry the backup left is the system's. A
+        // link that cannot be made leaves the directory as it was; nothing depends on it.
         static_cast<void>(
             MakeSymlink(row.SystemDir + wxString(wxT("/")) + link.Name, library + link.Version));
     }
 }
 
-void InstallHeaders(const BackupRow& row, const wxString& product) {
-    BackUp(row, product);
+// A header is copied only where the backup left nothing of the system's: an entry it could not
+// move (a directory, a link to one) is in the way as much as one whose move failed.
+bool InstallHeaders(const BackupRow& row, const wxString& product, FILE* log) {
+    const std::vector<std::string> stayed = BackUp(row, product, log);
+    bool ok = stayed.empty();
     const wxString build = product + BuildDirEntry;
     for (const wxString& name : MatchingEntries(build, row.Pattern)) {
-        Copy(build + wxT("/") + name, row.SystemDir + wxString(wxT("/")) + name);
+        const wxString header = row.SystemDir + wxString(wxT("/")) + name;
+        if (!EntryExists(header)) {
+            Copy(build + wxT("/") + name, header);
+            continue;
+        }
+        const bool reported =
+            std::find(stayed.begin(), stayed.end(), FsPath(header)) != stayed.end();
+        if (!reported) LogNoBackup(log, header);
+        ok = false;
     }
+    return ok;
 }
 
 // The word-size directories only where the system has them; the main one always, with the
 // library of the machine's own word size.
-void InstallLibraries(const BackupRow& row, const wxString& product, int platform) {
+bool InstallLibraries(const BackupRow& row, const wxString& product, int platform, FILE* log) {
     const bool machineRow = row.Kind == BackupKind::MachineLibraries;
-    if (!machineRow && !wxDirExists(row.SystemDir)) return;
-    BackUp(row, product);
+    if (!machineRow && !wxDirExists(row.SystemDir)) return true;
+    const bool ok = BackUp(row, product, log).empty();
     const bool wide =
         machineRow ? (platform & PlatformX86_64) != 0 : row.Kind == BackupKind::WideLibraries;
     LinkLibraries(row, product, wide);
+    return ok;
 }
 
-void InstallSystemFiles(const wxString& product, int platform) {
+// Every row is worked through whatever the earlier ones achieved.
+bool InstallSystemFiles(const wxString& product, int platform, FILE* log) {
+    bool ok = true;
     for (const BackupRow& row : BackupTable) {
         if (row.Made != Age::Current) continue;
-        if (row.Kind == BackupKind::Headers) {
-            InstallHeaders(row, product);
-        } else {
-            InstallLibraries(row, product, platform);
-        }
+        const bool rowOk = row.Kind == BackupKind::Headers
+                               ? InstallHeaders(row, product, log)
+                               : InstallLibraries(row, product, platform, log);
+        ok = ok && rowOk;
     }
+    return ok;
 }
 
 // The tools are linked for whichever of them the copy phase installed.
@@ -120,7 +147,7 @@ bool Installer::PostInstall() {
     bool ok =
         CreateScript(product + ServiceControlScriptEntry, ServiceControlScript, product, LogStream);
     ok = uninstallerCopied && ok;
-    InstallSystemFiles(product, Platform);
+    ok = InstallSystemFiles(product, Platform, LogStream) && ok;
     LinkTools(product);
     WriteUdevRules(LogStream);
 

@@ -2,6 +2,10 @@
 #include "os/entry_kind.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -40,4 +44,18 @@ bool IsRealDirectory(const wxString& path) {
 bool LeadsToRegularFile(const wxString& path) {
     struct stat entry;
     return stat(FsPath(path).c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
+}
+
+bool IsLinkInto(const std::string& path, const std::string& dir) {
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || dir.empty()) return false;
+    const std::string named(target.data(), static_cast<size_t>(length));
+    return named.compare(0, dir.size(), dir) == 0 &&
+           (named.size() == dir.size() || named[dir.size()] == '/');
+}
+
+bool IsDanglingLinkInto(const std::string& path, const std::string& dir) {
+    struct stat target;
+    return IsLinkInto(path, dir) && stat(path.c_str(), &target) != 0;
 }

@@ -19,3 +19,9 @@ bool IsRealDirectory(const wxString& path);
 // A regular file, itself or at the end of its links: something that can be read to its end
 // without waiting for a writer.
 bool LeadsToRegularFile(const wxString& path);
+
+// A symbolic link whose target names dir or an entry below it (compared as written, not
+// resolved).
+bool IsLinkInto(const std::string& path, const std::string& dir);
+// Such a link whose target is missing.
+bool IsDanglingLinkInto(const std::string& path, const std::string& dir);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "os/entry_kind.h"
+#include "os/entry_move.h"
 #include "os/file_system.h"
 
 namespace {
@@ -85,21 +86,24 @@ bool RemoveIfExists(const wxString& path) {
     return !EntryExists(path) || wxRemoveFile(ShownPath(FsPath(path)));
 }
 
-// A backup directory that is a link would restore files from wherever it points, so it counts as
-// no backup at all; backups without their system directory stay where they are.
-bool RestoreFiles(const wxString& backupDir, const wxString& systemDir, const wxString& pattern) {
-    if (!IsRealDirectory(backupDir)) return true;
-    if (!wxDirExists(systemDir)) return MatchingEntries(backupDir, pattern).empty();
-    wxArrayString backups;
-    wxDir::GetAllFiles(backupDir, &backups, pattern, wxDIR_FILES);
-    bool allMoved = true;
-    for (const wxString& backup : backups) {
-        wxString target = systemDir + wxT("/") + wxFileName(backup).GetFullName();
-        // Whatever stands in the way is the installation's own; the move replaces it anyway.
-        static_cast<void>(RemoveIfExists(target));
-        allMoved = MoveEntry(backup, target) && allMoved;
+bool RemoveIfLinkInto(const wxString& path, const wxString& dir) {
+    return !IsLinkInto(FsPath(path), FsPath(dir)) || RemoveIfExists(path);
+}
+
+std::vector<std::string> RestoreFiles(const wxString& backupDir, const wxString& systemDir,
+                                      const wxString& pattern) {
+    std::vector<std::string> kept;
+    // A backup directory that is a link would restore files from wherever it points.
+    if (!IsRealDirectory(backupDir) || !wxDirExists(systemDir)) return kept;
+    const std::string from = FsPath(backupDir);
+    const std::string to = FsPath(systemDir);
+    for (const std::string& name : MatchingNames(from, FsPath(pattern))) {
+        if (MoveEntry(from + "/" + name, to + "/" + name)) continue;
+        wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), ShownPath(from + "/" + name),
+                      ShownPath(to + "/" + name));
+        kept.push_back(from + "/" + name);
     }
-    return allMoved;
+    return kept;
 }
 
 // Entries that cannot be deleted keep the directory itself from going, which the last step tells.

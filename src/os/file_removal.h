@@ -4,14 +4,24 @@
 
 #include <wx/string.h>
 
+#include <string>
+#include <vector>
+
 // Deletes the entry at path when it exists; a link is deleted as a link, dangling or not. True
 // when nothing is left at the path.
 [[nodiscard]] bool RemoveIfExists(const wxString& path);
 
-// Moves the backed-up entries matching pattern back into the system directory; true when every
-// one of them got there, or there was nothing to move.
-[[nodiscard]] bool RestoreFiles(const wxString& backupDir, const wxString& systemDir,
-                                const wxString& pattern);
+// Deletes the entry at path only when it is a link into dir: a name that something else put
+// there is not ours to delete. True when no such link is left at the path.
+[[nodiscard]] bool RemoveIfLinkInto(const wxString& path, const wxString& dir);
+
+// Moves the backed-up entries matching pattern back into the system directory, each over the
+// entry of its name, which stays as it was when the move fails. Returns the backups that could
+// not be put back; they stay in the backup directory. Each failure is also reported on the
+// toolkit's log target.
+[[nodiscard]] std::vector<std::string> RestoreFiles(const wxString& backupDir,
+                                                    const wxString& systemDir,
+                                                    const wxString& pattern);
 
 // Deletes a directory with everything in it, never descending through a link; true when it is
 // gone or was never there.

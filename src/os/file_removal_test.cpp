@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "testing/scratch.h"
 
@@ -108,7 +110,7 @@ TEST_F(RemovalHelpers, RestoreFilesPutsBackupsBackLinksAsLinks) {
     Link(scratch_ / "product/libcapi20_64.so.3", system + "/libcapi20.so.3");  // product's links
     Link(scratch_ / "product/libcapi20_64.so.2", system + "/libcapi20.so");
 
-    EXPECT_TRUE(RestoreFiles(backup, system, "libcapi*"));
+    EXPECT_TRUE(RestoreFiles(backup, system, "libcapi*").empty());
 
     EXPECT_FALSE(fs::is_symlink(system + "/libcapi20.so.3"));
     EXPECT_EQ(ReadFile(system + "/libcapi20.so.3"), "system library");
@@ -132,7 +134,7 @@ TEST_F(RemovalHelpers, RestoreFilesNeitherDescendsNorFollows) {
     WriteFile(backup + "/libcapi-subdir/libcapi-inner", "inner");
     WriteFile(backup + "/.libcapi-hidden", "hidden");
 
-    EXPECT_TRUE(RestoreFiles(backup, system, "*"));
+    EXPECT_TRUE(RestoreFiles(backup, system, "*").empty());
 
     EXPECT_TRUE(fs::is_empty(system));
     EXPECT_EQ(LinkTarget(backup + "/libcapi-link-to-dir"), scratch_ / "elsewhere");
@@ -150,15 +152,14 @@ TEST_F(RemovalHelpers, RestoreFilesNeedsBothDirectories) {
     Link(scratch_ / "elsewhere", scratch_ / "backup-link");
     fs::create_directories(scratch_ / "system");
 
-    // Backups that have nowhere to go are not restored, and the result says so.
-    EXPECT_FALSE(RestoreFiles(scratch_ / "backup", scratch_ / "missing-system", "libcapi*"));
+    EXPECT_TRUE(RestoreFiles(scratch_ / "backup", scratch_ / "missing-system", "libcapi*").empty());
     EXPECT_EQ(ReadFile(scratch_ / "backup/libcapi20.so.3"), "lib");
     EXPECT_FALSE(ExistsEntry(scratch_ / "missing-system"));
 
-    EXPECT_TRUE(RestoreFiles(scratch_ / "missing-backup", scratch_ / "system", "libcapi*"));
+    EXPECT_TRUE(RestoreFiles(scratch_ / "missing-backup", scratch_ / "system", "libcapi*").empty());
     // A backup directory that is a link is not a backup directory: nothing is taken from its
     // target.
-    EXPECT_TRUE(RestoreFiles(scratch_ / "backup-link", scratch_ / "system", "libcapi*"));
+    EXPECT_TRUE(RestoreFiles(scratch_ / "backup-link", scratch_ / "system", "libcapi*").empty());
     EXPECT_TRUE(fs::is_empty(scratch_ / "system"));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi20.so.2"), "outside the backup tree");
 }
@@ -176,13 +177,55 @@ TEST_F(RemovalHelpers, RestoreFilesAcrossFileSystemsKeepsLinksAndFiles) {
     Link("/nonexistent/libcapi20.so.2", backup + "/libcapi20.so.2");
     fs::create_directories(scratch_ / "usr/lib");
 
-    EXPECT_TRUE(RestoreFiles(backup, scratch_ / "usr/lib", "libcapi*"));
+    EXPECT_TRUE(RestoreFiles(backup, scratch_ / "usr/lib", "libcapi*").empty());
 
     EXPECT_EQ(ReadFile(scratch_ / "usr/lib/libcapi20.so.3"), "system library");
     EXPECT_EQ(ModeOf(scratch_ / "usr/lib/libcapi20.so.3"), 0755u);
     EXPECT_EQ(LinkTarget(scratch_ / "usr/lib/libcapi20.so"), "libcapi20.so.3");
     EXPECT_EQ(LinkTarget(scratch_ / "usr/lib/libcapi20.so.2"), "/nonexistent/libcapi20.so.2");
     EXPECT_TRUE(fs::is_empty(backup));
+}
+
+// A backup that cannot be put back stays in the backup tree, and so does the system's entry.
+TEST_F(RemovalHelpers, RestoreFilesKeepsWhatItCannotPutBack) {
+    const std::string backup = scratch_ / "backup";
+    const std::string system = scratch_ / "system";
+    WriteFile(backup + "/capi20.h", "backed-up header");
+    WriteFile(backup + "/capi-caf\xe9.h", "latin-1 name");
+    WriteFile(system + "/capi20.h/inside", "a directory in the way");
+
+    const std::vector<std::string> kept = RestoreFiles(backup, system, "capi*.h");
+
+    EXPECT_EQ(kept, std::vector<std::string>{backup + "/capi20.h"});
+    EXPECT_EQ(ReadFile(backup + "/capi20.h"), "backed-up header");
+    EXPECT_EQ(ReadFile(system + "/capi20.h/inside"), "a directory in the way");
+    EXPECT_EQ(ReadFile(system + "/capi-caf\xe9.h"), "latin-1 name");
+}
+
+TEST_F(RemovalHelpers, RemoveIfLinkIntoTakesOnlyLinksIntoTheDirectory) {
+    const std::string product = scratch_ / "usr/lib/telvar";
+    WriteFile(product + "/telconf", "tool");
+    WriteFile(scratch_ / "bin/own-tool", "the administrator's own");
+    // name -> (target or empty for a regular file, whether it goes)
+    const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+        {"into", product + "/telconf", true},
+        {"dangling-into", product + "/gone", true},
+        {"the-directory", product, true},
+        {"elsewhere", scratch_ / "bin/own-tool", false},
+        {"same-prefix", product + "2/telconf", false},
+        {"file", "", false},
+    };
+    for (const auto& [name, target, goes] : cases) {
+        const std::string path = scratch_ / "bin/" + name;
+        if (target.empty()) {
+            WriteFile(path, "regular");
+        } else {
+            Link(target, path);
+        }
+        EXPECT_TRUE(RemoveIfLinkInto(path, product)) << name;
+        EXPECT_EQ(ExistsEntry(path), !goes) << name;
+    }
+    EXPECT_EQ(ReadFile(product + "/telconf"), "tool");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // something to copy, and the move of a system directory's entries into the backup tree.
 #include "os/file_system.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/dir.h>
@@ -9,34 +11,31 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include <cerrno>
-#include <climits>
-#include <string>
-#include <vector>
-
 #include "os/entry_kind.h"
+#include "os/entry_move.h"
 #include "os/file_copy.h"
-
-namespace {
-
-bool IsDirectoryOrLinkToOne(const wxString& path) {
-    struct stat st;
-    return stat(path.fn_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern) {
     wxArrayString names;
-    if (!wxDirExists(dir)) return names;
-    wxDir listing(dir);
-    if (!listing.IsOpened()) return names;
-    // Listed without following links, so that a link to a directory can be told apart by stat.
-    wxString name;
-    for (bool more = listing.GetFirst(&name, pattern, wxDIR_FILES | wxDIR_NO_FOLLOW); more;
-         more = listing.GetNext(&name)) {
-        if (!IsDirectoryOrLinkToOne(dir + wxT("/") + name)) names.Add(name);
+    for (const std::string& name : MatchingNames(FsPath(dir), FsPath(pattern))) {
+        names.Add(ShownPath(name));
     }
+    return names;
+}
+
+std::vector<std::string> MatchingNames(const std::string& dir, const std::string& pattern) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(dir.c_str());
+    if (!listing) return names;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+        // Followed here, so that a link to a directory is left out like a directory.
+        struct stat st;
+        if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        names.push_back(name);
+    }
+    closedir(listing);
     return names;
 }
 
@@ -45,43 +44,25 @@ bool CopyIfExists(const wxString& source, const wxString& destination) {
     return result == CopyResult::Copied || result == CopyResult::SourceMissing;
 }
 
-// A backup directory that cannot be made shows in the moves that fail.
-bool BackupFiles(const wxString& dir, const wxString& backupDir, const wxString& pattern) {
-    wxArrayString names = MatchingEntries(dir, pattern);
-    if (names.empty()) return true;
+std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backupDir,
+                                     const wxString& pattern, const wxString& ownDir) {
+    const std::string from = FsPath(dir);
+    std::vector<std::string> names;
+    for (const std::string& name : MatchingNames(from, FsPath(pattern))) {
+        if (!IsDanglingLinkInto(from + "/" + name, FsPath(ownDir))) names.push_back(name);
+    }
+    std::vector<std::string> stayed;
+    if (names.empty()) return stayed;
 
     static_cast<void>(MakeDirectories(backupDir));
-    bool allMoved = true;
-    for (const wxString& name : names) {
-        allMoved = MoveEntry(dir + wxT("/") + name, backupDir + wxT("/") + name) && allMoved;
+    const std::string to = FsPath(backupDir);
+    for (const std::string& name : names) {
+        if (MoveEntry(from + "/" + name, to + "/" + name)) continue;
+        wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), ShownPath(from + "/" + name),
+                      ShownPath(to + "/" + name));
+        stayed.push_back(from + "/" + name);
     }
-    return allMoved;
-}
-
-// A rename moves a link itself; where a rename is impossible (another file system) the link is
-// made anew at the destination and the original removed, since a copy would follow it.
-bool MoveEntry(const wxString& source, const wxString& destination) {
-    if (!IsLink(source)) return wxRenameFile(source, destination, true);
-    const std::string from(source.fn_str());
-    const std::string to(destination.fn_str());
-    if (rename(from.c_str(), to.c_str()) == 0) return true;
-    if (errno != EXDEV) {
-        wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), source, destination);
-        return false;
-    }
-    std::vector<char> target(PATH_MAX + 1);
-    ssize_t length = readlink(from.c_str(), target.data(), target.size() - 1);
-    if (length < 0) return false;
-    target[length] = '\0';
-    struct stat st;
-    if (lstat(to.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(to.c_str());
-    if (symlink(target.data(), to.c_str()) != 0) {
-        wxLogSysError(wxT("Failed to create symlink '%s'"), destination);
-        return false;
-    }
-    // The link stands at its new place; a second one left behind loses nothing.
-    unlink(from.c_str());
-    return true;
+    return stayed;
 }
 
 bool MakeSymlink(const wxString& link, const wxString& target) {

@@ -6,22 +6,26 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <string>
+#include <vector>
+
 // Copies source over destination, whole, when the source exists; true also when there is nothing
 // to copy. A source that is not a regular file (see CopyRegularFile) is not copied: false.
 [[nodiscard]] bool CopyIfExists(const wxString& source, const wxString& destination);
 
-// The entries of dir matching the wildcard pattern, in listing order: files, other
-// non-directories and links that do not lead to a directory (links are not followed).
+// The names in dir matching the wildcard pattern, in listing order, as the kernel's bytes:
+// files, other non-directories and links that do not lead to a directory (links are not
+// followed). A name that begins with a dot matches only a pattern that does.
+std::vector<std::string> MatchingNames(const std::string& dir, const std::string& pattern);
+// The same names for display and for the toolkit's file functions.
 wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern);
 
-// Moves the entries of dir matching pattern into backupDir, links as links; true when every
-// entry got there.
-[[nodiscard]] bool BackupFiles(const wxString& dir, const wxString& backupDir,
-                               const wxString& pattern);
-
-// Moves an entry over whatever has its name at the destination; a link is moved as a link, also
-// between file systems.
-[[nodiscard]] bool MoveEntry(const wxString& source, const wxString& destination);
+// Moves the entries of dir matching pattern into backupDir, links as links, leaving out links
+// that dangle into ownDir (an earlier installation's own, nothing of the system's). Returns the
+// paths of the entries whose backup could not be made whole: they stay where they are. Each
+// failure is also reported on the toolkit's log target.
+[[nodiscard]] std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backupDir,
+                                                   const wxString& pattern, const wxString& ownDir);
 
 // The mode of every directory the installation makes, whatever the umask.
 constexpr int DirectoryMode = 0755;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "testing/scratch.h"
 
@@ -60,7 +63,9 @@ class BackupFilesTest : public testing::Test {
     }
 
     void Backup(const std::string& backupDir) {
-        EXPECT_TRUE(BackupFiles(wxString(scratch / "lib"), wxString(backupDir), wxT("libcapi*")));
+        EXPECT_TRUE(BackupFiles(wxString(scratch / "lib"), wxString(backupDir), wxT("libcapi*"),
+                                wxT("/no-product"))
+                        .empty());
     }
 
     ScratchDir scratch;
@@ -98,19 +103,43 @@ TEST_F(BackupFilesTest, ReplacesAnEntryOfTheSameNameInTheBackup) {
 
 TEST_F(BackupFilesTest, NoMatchCreatesNoBackupDirectory) {
     std::string backup = scratch / "backup/include";
-    EXPECT_TRUE(BackupFiles(wxString(scratch / "lib"), wxString(backup), wxT("capi*.h")));
+    EXPECT_TRUE(BackupFiles(wxString(scratch / "lib"), wxString(backup), wxT("capi*.h"), wxT("/p"))
+                    .empty());
     EXPECT_FALSE(ExistsEntry(scratch / "backup"));
-    EXPECT_TRUE(BackupFiles(wxString(scratch / "no-such-dir"), wxString(backup), wxT("*")));
+    EXPECT_TRUE(
+        BackupFiles(wxString(scratch / "no-such-dir"), wxString(backup), wxT("*"), wxT("/p"))
+            .empty());
     EXPECT_FALSE(ExistsEntry(scratch / "backup"));
 }
 
-// A backup directory that cannot be made: nothing moves, and the caller learns of it.
-TEST_F(BackupFilesTest, FailedMovesAreReportedAndLeaveTheEntries) {
-    scratch.Write("blocked", "a file where the backup directory would go");
-    EXPECT_FALSE(
-        BackupFiles(wxString(scratch / "lib"), wxString(scratch / "blocked/lib"), wxT("libcapi*")));
+// A backup that cannot be made leaves every system entry where it was and names each one.
+TEST_F(BackupFilesTest, AFileInPlaceOfTheBackupDirectoryKeepsEverything) {
+    scratch.Write("backup", "in the way");
+    const std::vector<std::string> stayed = BackupFiles(
+        wxString(scratch / "lib"), wxString(scratch / "backup/lib"), wxT("libcapi*"), wxT("/p"));
+    std::vector<std::string> expected = {scratch / "lib/libcapi20.so.3",
+                                         scratch / "lib/libcapi20.so",
+                                         scratch / "lib/libcapi-dangling"};
+    EXPECT_EQ(std::set<std::string>(stayed.begin(), stayed.end()),
+              std::set<std::string>(expected.begin(), expected.end()));
     EXPECT_EQ(ReadFile(scratch / "lib/libcapi20.so.3"), "system library");
     EXPECT_EQ(LinkTarget(scratch / "lib/libcapi20.so"), scratch / "target.so");
+    EXPECT_EQ(ReadFile(scratch / "backup"), "in the way");
+}
+
+// A link left dangling into the product directory is the product's, not the system's; a name
+// the locale cannot decode is moved all the same.
+TEST_F(BackupFilesTest, LeavesOutDanglingProductLinksAndKeepsRawNames) {
+    Link(scratch / "product/libcapi20.so.2", "lib/libcapi20.so.2");
+    scratch.Write("lib/libcapi-caf\xe9.so", "latin-1 name");
+    const std::string backup = scratch / "backup";
+    EXPECT_TRUE(BackupFiles(wxString(scratch / "lib"), wxString(backup), wxT("libcapi*"),
+                            wxString(scratch / "product"))
+                    .empty());
+    EXPECT_EQ(LinkTarget(scratch / "lib/libcapi20.so.2"), scratch / "product/libcapi20.so.2");
+    EXPECT_FALSE(ExistsEntry(backup + "/libcapi20.so.2"));
+    EXPECT_EQ(ReadFile(backup + "/libcapi-caf\xe9.so"), "latin-1 name");
+    EXPECT_FALSE(ExistsEntry(scratch / "lib/libcapi-caf\xe9.so"));
 }
 
 // Across file systems a rename is impossible; a link must still arrive as the same link.

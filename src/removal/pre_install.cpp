@@ -3,17 +3,21 @@
 // What to remove comes from the installation layout, legacy rows included.
 #include <wx/filefn.h>
 
+#include <string>
+
 #include "core/exec.h"
 #include "core/inittab_entry.h"
 #include "core/installation_layout.h"
 #include "core/installer.h"
+#include "core/setup_log.h"
+#include "os/entry_kind.h"
 #include "os/file_removal.h"
 
 namespace {
 
-// The removal never fails and never stops: an entry that cannot be removed or put back is
-// reported on standard error by the primitive and stays where it is. Every result below is
-// dropped for that reason.
+// The removal never stops, and only a backup that cannot be put back makes it fail (below): an
+// entry that cannot be removed is reported on standard error by the primitive and stays where it
+// is. These results are dropped for that reason.
 void Remove(const wxString& path) {
     static_cast<void>(RemoveIfExists(path));
 }
@@ -24,6 +28,10 @@ void RemoveAll(const std::vector<wxString>& paths) {
 
 void RemoveDirectory(const wxString& dir) {
     static_cast<void>(RemoveTree(dir));
+}
+
+void RemoveLink(const wxString& path, const wxString& product) {
+    static_cast<void>(RemoveIfLinkInto(path, product));
 }
 
 // Each command's status is in the log; the removal goes on whatever a tool says.
@@ -42,23 +50,41 @@ void WithdrawService(const wxString& product, FILE* log) {
     RemoveAll(AllPaths(RcLinks()));
 }
 
-// Older installations' rows first: a backup of the same name in the current place wins.
-void RestoreBackups(const wxString& product) {
-    if (!wxDirExists(product + BackupTreeEntry)) return;
+// Older installations' rows first: a backup of the same name in the current place wins. A
+// backup that could not be put back keeps the whole backup tree, and the phase fails.
+bool RestoreBackups(const wxString& product, FILE* log) {
+    if (!wxDirExists(product + BackupTreeEntry)) return true;
+    bool restored = true;
     for (Age age : {Age::Legacy, Age::Current}) {
         for (const BackupRow& row : BackupTable) {
             if (row.Made != age) continue;
-            static_cast<void>(RestoreFiles(product + row.BackupDir, row.SystemDir, row.Pattern));
+            for (const std::string& kept :
+                 RestoreFiles(product + row.BackupDir, row.SystemDir, row.Pattern)) {
+                WriteLogEntry(log, wxT("Couldn't restore %s"), ShownPath(kept).wc_str());
+                restored = false;
+            }
         }
     }
-    RemoveDirectory(product + BackupTreeEntry);
+    if (restored) RemoveDirectory(product + BackupTreeEntry);
+    return restored;
 }
 
-void RemoveDriverAndLinks(const wxString& product) {
+// Only after the restore, so that a system file of the same name is back in its place and
+// stays: the names are taken away only where they are still links into the product directory.
+void RemoveLinksIntoProduct(const wxString& product) {
+    for (const BackupRow& row : BackupTable) {
+        if (row.Made != Age::Current || row.Kind == BackupKind::Headers) continue;
+        for (const LibraryLink& link : LibraryLinks) {
+            RemoveLink(row.SystemDir + wxString(wxT("/")) + link.Name, product);
+        }
+    }
+    for (const wxString& tool : AllPaths(ToolLinks())) RemoveLink(tool, product);
+}
+
+void RemoveDriver(const wxString& product) {
     Remove(product + LegacyLibraryLinkEntry);
     RemoveDirectory(product + DriverDirEntry);
     RemoveDirectory(product + BuildDirEntry);
-    RemoveAll(AllPaths(ToolLinks()));
 }
 
 // Without the rules file there is nothing to reload.
@@ -70,13 +96,16 @@ void RemoveUdevRules(FILE* log) {
 
 }  // namespace
 
+// Every step is attempted whatever the earlier ones achieved; only a backup that could not be
+// put back makes the phase fail.
 bool Installer::PreInstall() {
     Log(wxT("PreInstall started"));
     StopService(ProductDir, LogStream);
     WithdrawService(ProductDir, LogStream);
-    RestoreBackups(ProductDir);
-    RemoveDriverAndLinks(ProductDir);
+    const bool restored = RestoreBackups(ProductDir, LogStream);
+    RemoveDriver(ProductDir);
+    RemoveLinksIntoProduct(ProductDir);
     RemoveUdevRules(LogStream);
     Log(wxT("PreInstall finished"));
-    return true;
+    return restored;
 }

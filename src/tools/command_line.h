@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "core/installation_layout.h"
 #include "payload/payload_listing.h"
 
 enum class ToolMode { Build, List, Package, Check, Help, Version };
@@ -12,7 +13,7 @@ enum class ToolMode { Build, List, Package, Check, Help, Version };
 struct ToolOptions {
     ToolMode Mode = ToolMode::Build;
     wxString Manifest;  // Build, Package
-    wxString Output = "data.zip";
+    wxString Output = PayloadFileName;
     wxString Root;
     wxString Archive;     // List
     wxString PackageDir;  // Package, Check

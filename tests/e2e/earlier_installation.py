@@ -38,10 +38,10 @@ for _d in LIB_DIRS:
     SYSTEM_FILES[_d + "/libcapi20.so.3"] = ("file", ("library of the system in %s\n" % _d).encode(), 0o751)
     SYSTEM_FILES[_d + "/libcapi20.so"] = ("link", "libcapi20.so.3")
 
-# What the removal says it leaves: the disabled unit, the library links and headers of the
-# product that no backup replaced, and the log.
-LEFT_BEHIND_LINKS = {d + "/libcapi20.so.2": "%s/libcapi20%s.so.2" % (P, "" if d == "/usr/lib32" else "_64")
-                     for d in LIB_DIRS}
+# The product's library links that no backup replaces: the removal deletes them after the restore.
+PRODUCT_ONLY_LINKS = [d + "/libcapi20.so.2" for d in LIB_DIRS]
+# What the removal says it leaves: the disabled unit, the headers of the product that no backup
+# replaced, and the log.
 LEFT_BEHIND_HEADERS = ["/usr/include/capiutils.h"]
 SETUP_LOG = "/root/setup.log"
 # The lock every run that changes the system takes; the file stays, its lock ends with the run.
@@ -130,7 +130,8 @@ def assert_system_files_back(sb):
 
 def assert_product_gone(sb):
     """The installation is withdrawn from every place it was hooked into."""
-    gone = [P, INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + OLD_RC_LINKS + TOOL_LINKS + OLD_TOOL_LINKS
+    gone = [P, INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + OLD_RC_LINKS + TOOL_LINKS + OLD_TOOL_LINKS + \
+        PRODUCT_ONLY_LINKS
     assert [p for p in gone if sb.exists(p)] == []
     if sb.exists(INITTAB):
         assert not re.search(r"(?m)^cp:", sb.read_text(INITTAB))
@@ -138,8 +139,6 @@ def assert_product_gone(sb):
 
 def assert_left_behind(sb):
     """What the removal says it leaves is there, unchanged."""
-    for link, target in LEFT_BEHIND_LINKS.items():
-        assert sb.is_link(link) and sb.readlink(link) == target, link
     for header in LEFT_BEHIND_HEADERS:
         assert sb.is_file(header), header
     assert sb.is_file(SYSTEMD_UNIT)

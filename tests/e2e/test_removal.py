@@ -4,7 +4,7 @@ own files back, every hook of the product is withdrawn, nothing outside is touch
 import re
 
 from earlier_installation import (CONFIG_FILE, INIT_SCRIPT, INITTAB, INITTAB_BEFORE, INITTAB_ENTRY, P,
-                                  RC_LINKS, REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, TELSVC_CALLS,
+                                  PRODUCT_ONLY_LINKS, RC_LINKS, REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, TELSVC_CALLS,
                                   TOOL_LINKS, UDEV_RULES, assert_left_behind, assert_product_gone,
                                   assert_system_files_back, make_earlier_installation, put_product_title,
                                   put_system_files, put_uninstaller)
@@ -53,8 +53,8 @@ def test_uninstall_puts_the_system_back(sandbox):
         "Exec(udevcontrol reload_rules)", "Exec(udevcontrol reload_rules) returned 0:",
         "PreInstall finished"]
     # Exactly this changed: what was installed went, the system's files came back, the inittab
-    # lost its line, the log grew. The unit file, the unreplaced links and headers stay as they were.
-    hooks = [INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + TOOL_LINKS + old_hooks
+    # lost its line, the log grew. The unit file and the unreplaced headers stay as they were.
+    hooks = [INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + TOOL_LINKS + PRODUCT_ONLY_LINKS + old_hooks
     expected = set(installed + hooks + list(SYSTEM_FILES) + [INITTAB, SETUP_LOG, RUN_LOCK])
     assert sb.changed() == sorted(expected)
 
@@ -125,7 +125,7 @@ def test_a_failing_command_changes_nothing_else(sandbox):
     assert_system_files_back(sb)
     assert_product_gone(sb)
     # The failures change nothing: exactly what a clean removal changes has changed.
-    hooks = [INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + TOOL_LINKS
+    hooks = [INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + TOOL_LINKS + PRODUCT_ONLY_LINKS
     expected = set(installed + hooks + list(SYSTEM_FILES) + [INITTAB, SETUP_LOG, RUN_LOCK])
     assert sb.changed() == sorted(expected)
     log = sb.log()
@@ -161,7 +161,7 @@ def test_links_lead_nowhere_outside(sandbox):
     assert sb.listdir("/srv/kernel") == ["include"]
     assert not sb.exists("/usr/lib/libcapi-dir")
     assert not sb.exists("/usr/include/capi-dir.h")
-    assert sb.readlink("/usr/lib32/libcapi20.so.2") == P + "/libcapi20.so.2"
+    assert not sb.exists("/usr/lib32/libcapi20.so.2")
     assert not sb.exists(P)
     assert sorted(p for p in sb.changed() if p.startswith("/srv")) == []
 

@@ -11,7 +11,7 @@ import zipfile
 import pytest
 from open_gate import OpenGate
 
-from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, LEFT_BEHIND_LINKS, P,
+from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, P,
                                   REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
                                   assert_left_behind, assert_product_gone, assert_system_files_back,
                                   put_product_title, put_system_files)
@@ -115,7 +115,7 @@ def assert_as_after_uninstall(sb, route="systemd"):
     assert_left_behind_for(sb, route)
     assert sb.read_text(INITTAB) == INITTAB_BEFORE
     # Exactly this differs from the system before the first installation.
-    left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | ({SYSTEMD_UNIT} if route == "systemd" else set())
+    left = set(LEFT_BEHIND_HEADERS) | ({SYSTEMD_UNIT} if route == "systemd" else set())
     # The inittab is written only where a line came and went.
     rewritten = {INITTAB} if route == "inittab" else set()
     assert sb.changed() == sorted(left | set(SYSTEM_FILES) | rewritten | {SETUP_LOG, RUN_LOCK})
@@ -126,8 +126,6 @@ def assert_left_behind_for(sb, route):
         assert_left_behind(sb)
     else:
         assert not sb.exists(SYSTEMD_UNIT)
-        for link, target in LEFT_BEHIND_LINKS.items():
-            assert sb.readlink(link) == target, link
 
 
 ROUTES = ["systemd", "rc-links", "inittab"]
@@ -197,7 +195,7 @@ def test_bad_payload_changes_no_system_file(sandbox, what, archive, failure, ear
     assert sb.read_text(INITTAB) == INITTAB_BEFORE
     # An earlier installation is taken back as by an uninstall, which leaves these, and puts the
     # system files back in new inodes; on a fresh system they were never touched.
-    left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT} | set(SYSTEM_FILES) \
+    left = set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT} | set(SYSTEM_FILES) \
         if earlier else set()
     assert sorted(set(sb.changed()) - {WORK_DIR}) == sorted(left | {SETUP_LOG, RUN_LOCK})
 
@@ -232,7 +230,7 @@ def test_failed_copy_over_an_earlier_installation(sandbox, failure):
     assert_product_gone(sb)
     assert sb.read_text(INITTAB) == INITTAB_BEFORE
     # The earlier installation's unit stays disabled, as after an uninstall.
-    left = set(LEFT_BEHIND_LINKS) | set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT}
+    left = set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT}
     changed = set(sb.changed()) - {WORK_DIR, WORK_DIR + "/big-file"}
     assert sorted(changed) == sorted(left | set(SYSTEM_FILES) | {SETUP_LOG, RUN_LOCK})
 

@@ -23,7 +23,7 @@ import subprocess
 import threading
 import time
 from dataclasses import dataclass
-from typing import Dict, List, Mapping, Optional, Sequence, Tuple
+from typing import Dict, List, Mapping, Optional, Sequence, Set, Tuple
 
 import fakes
 import locales
@@ -87,6 +87,7 @@ class Sandbox(Tree):
         self.holder: Optional[subprocess.Popen] = None
         self.rules: Dict[str, FakeRules] = {}
         self.package_dirs: List[str] = []
+        self.tmpfs_mounts: Set[str] = set()
         self.last_user = "root"
         self._started = set()  # programs of start() not yet waited for
         self._start_holder()
@@ -240,7 +241,8 @@ class Sandbox(Tree):
             signal_on: Optional[Tuple[str, int]] = None,
             tmpfs: Optional[Mapping[str, str]] = None, timeout: float = 120,
             drain_fifo: Optional[str] = None,
-            signal_on_fifo: Optional[Tuple[str, int]] = None) -> Result:
+            signal_on_fifo: Optional[Tuple[str, int]] = None,
+            read_only: Sequence[str] = ()) -> Result:
         """Runs a program inside the sandbox and waits for it.
 
         stdin: bytes written to the program's input, which is then closed; None gives an input
@@ -251,10 +253,12 @@ class Sandbox(Tree):
         into it blocks until then, so the signal is sure to arrive while that file is copied.
         signal_on_fifo=(path, signal) needs no output: the harness holds the reading end of the
         FIFO at path from the start, sends the signal once the program has written its first
-        bytes into it, and reads it to its end; what it read is the result's fifo_data."""
+        bytes into it, and reads it to its end; what it read is the result's fifo_data.
+        tmpfs maps paths to sizes of fresh tmpfs mounts, read_only lists directories bound onto
+        themselves read-only; both only for this run."""
         self._begin_run(user)
         mountpoints = self._make_mountpoints(tmpfs or {})
-        command = self._command(argv, user, env or {}, cwd, tmpfs or {})
+        command = self._command(argv, user, env or {}, cwd, tmpfs or {}, read_only)
         drain = _Drain(self.host(drain_fifo, follow=True) if drain_fifo else None)
         fifo = _FifoSignal(self.host(signal_on_fifo[0], follow=True), signal_on_fifo[1]) \
             if signal_on_fifo else None
@@ -317,20 +321,33 @@ class Sandbox(Tree):
             if not self._started:
                 self._after_last_run = overlay_diff.snapshot(self.upper)
 
-    def _command(self, argv, user, env, cwd, tmpfs) -> List[str]:
+    def _command(self, argv, user, env, cwd, tmpfs, read_only=()) -> List[str]:
         uid, home = USERS[user]
         variables = {"PATH": PATH, "HOME": home, "LANG": "C.UTF-8", "USER": user, "LOGNAME": user}
         variables.update(env)
         assignments = ["%s=%s" % (k, v) for k, v in variables.items() if v is not None]
         command = ["nsenter", "-t", str(self.holder.pid), "-m", "-r", "-w"]
-        if tmpfs:
-            mounts = " && ".join("mount -t tmpfs -o size=%s sandbox-tmpfs '%s'" % (size, path)
-                                 for path, size in tmpfs.items())
+        mounts = ["mount -t tmpfs -o size=%s sandbox-tmpfs '%s'" % (size, path)
+                  for path, size in tmpfs.items()]
+        mounts += ["mount --bind '%s' '%s' && mount -o remount,bind,ro '%s'" % (path, path, path)
+                   for path in read_only]
+        if mounts:
             command += ["unshare", "-m", "--propagation", "private",
-                        "/bin/sh", "-c", mounts + ' && exec "$@"', "sh"]
+                        "/bin/sh", "-c", " && ".join(mounts) + ' && exec "$@"', "sh"]
         if uid:
             command += ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups", "--"]
         return command + ["/usr/bin/env", "-i", "-C", cwd] + assignments + list(argv)
+
+    def mount_tmpfs(self, path: str, size: str) -> None:
+        """A tmpfs of that size at path for the rest of the sandbox's life, seen by every later
+        run (a directory on another file system, or a nearly full one). Called again for the same
+        path it keeps the content and only changes the size."""
+        if not self.exists(path):
+            self.makedirs(path)
+        options = ("remount,size=%s" if path in self.tmpfs_mounts else "mode=0755,size=%s") % size
+        self.tmpfs_mounts.add(path)
+        subprocess.run(["nsenter", "-t", str(self.holder.pid), "-m", "-r", "-w",
+                        "mount", "-t", "tmpfs", "-o", options, "sandbox-tmpfs", path], check=True)
 
     def _make_mountpoints(self, tmpfs: Mapping[str, str]) -> List[str]:
         made = []
