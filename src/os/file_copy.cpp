@@ -57,6 +57,7 @@ CopyResult CopyRegularFile(const wxString& source, const wxString& destination) 
         wxLogSysError(wxT("can't open file '%s'"), source);
         return CopyResult::Failed;
     }
+    RemoveLeftTemporaries(destination);
     TargetFile copy;
     bool copied = copy.Create(destination, entry.st_mode & PermissionBits, TargetMode::Exact) &&
                   CopyData(from, copy, source) && copy.Commit();

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "testing/scratch.h"
 
@@ -114,6 +117,25 @@ TEST(TargetFile, KeepsExtendedAttributesWhenAsked) {
     char value[16] = {};
     EXPECT_EQ(getxattr(path.c_str(), "user.origin", value, sizeof value), 5);
     EXPECT_STREQ(value, "admin");
+}
+
+// What a killed run left beside a system file goes with the next write; nothing else does.
+TEST(TargetFile, TemporariesLeftByAKilledRunAreRemoved) {
+    ScratchDir dir;
+    for (const char* name : {".10-telvar.rules.Ab3xY9", ".10-telvar.rules.short", "10-telvar.rules",
+                             ".other.rules.Ab3xY9", ".10-telvar.rules.Ab3xY9z"}) {
+        dir.Write(name, "x");
+    }
+    ASSERT_EQ(mkdir((dir / ".10-telvar.rules.Dir123").c_str(), 0755), 0);
+    RemoveLeftTemporaries(wxString(dir / "10-telvar.rules"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".10-telvar.rules.Ab3xY9z",
+                                               ".10-telvar.rules.Dir123", ".10-telvar.rules.short",
+                                               ".other.rules.Ab3xY9", "10-telvar.rules"}));
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& 
 bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
     // Without an old file the new one is an ordinary 0644 file.
     const TargetMode rule = EntryExists(path) ? TargetMode::KeepExisting : TargetMode::Exact;
+    RemoveLeftTemporaries(path);
     TargetFile file;
     if (!file.Create(path, 0644, rule) || !file.KeepExtendedAttributes() ||
         !file.Write(contents.data(), contents.size()) || !file.Sync() || !file.Commit()) {
