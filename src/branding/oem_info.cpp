@@ -2,8 +2,11 @@
 #include "branding/oem_info.h"
 
 #include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/utils.h>
 
 #include "core/installation_layout.h"
+#include "os/entry_kind.h"
 #include "version.h"
 
 const wxChar OemDefaultTitle[] = wxT("Telvar ISDN");
@@ -24,8 +27,12 @@ wxString OemInfoPath(const wxString& dir) {
 }
 
 // The reader takes a relative path against the home directory and expands environment
-// references in the value; both are part of how a redistributor may write the file.
+// references in the value; both are part of how a redistributor may write the file. A FIFO or a
+// device under the file's name is never opened: the read would wait for a writer that may never
+// come.
 wxString ReadOemTitle(const wxString& path) {
+    const wxString file = wxIsAbsolutePath(path) ? path : wxGetHomeDir() + wxT("/") + path;
+    if (EntryExists(file) && !LeadsToRegularFile(file)) return OemDefaultTitle;
     wxFileConfig config(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
                         wxConvAuto());
     config.DisableAutoSave();

@@ -53,10 +53,13 @@ bool InsertServiceEntry(const wxString& path, const wxString& initScript) {
     return true;
 }
 
+// Without the line the file is left alone: a rewrite would still give it a new inode.
 void RemoveServiceEntry(const wxString& path) {
     wxString file;
     std::string content;
     if (!ReadFileBehindLinks(path, file, content)) return;
+    const std::string without = WithoutFirstServiceEntry(content);
+    if (without == content) return;
     // Nothing else in the removal depends on the line being gone.
-    static_cast<void>(ReplaceFileAtomically(file, WithoutFirstServiceEntry(content)));
+    static_cast<void>(ReplaceFileAtomically(file, without));
 }

@@ -79,6 +79,21 @@ TEST_F(InittabFile, WrittenBackInPlaceWithItsMode) {
     EXPECT_EQ(Names(), std::vector<std::string>{"inittab"});  // no temporary file left over
 }
 
+// Without the service line there is nothing to write: the file keeps its inode, so its other hard
+// links still share it, and its times stay.
+TEST_F(InittabFile, WithoutTheEntryItIsNotWritten) {
+    std::string path = dir_.Write("inittab", "id:2:initdefault:\ncp:2345:respawn:/x\n", 0600, 1000);
+    std::string second = dir_ / "inittab.link";
+    ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    RemoveServiceEntry(wxString::FromUTF8(path));
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mtime, 1000);
+}
+
 // An inittab kept elsewhere and linked into place stays linked; its target is edited.
 TEST_F(InittabFile, ALinkStaysALink) {
     std::string target = dir_.Write("managed/inittab", "x\ncp:2:wait:/x\n", 0640);

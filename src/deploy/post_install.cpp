@@ -20,6 +20,8 @@
 #include "deploy/templates.h"
 #include "os/entry_kind.h"
 #include "os/file_system.h"
+#include "os/target_file.h"
+#include "os/text_file.h"
 
 namespace {
 
@@ -105,23 +107,34 @@ void LinkTools(const wxString& product) {
     }
 }
 
-// Without a rules directory there is nothing to reload.
+// Without a rules directory there is nothing to write and nothing to reload. A FIFO or device
+// that someone put at the rules path is no place for them; a link there is replaced, never
+// followed.
 void WriteUdevRules(FILE* log) {
-    FILE* rules = fopen(UdevRulesPath().fn_str(), "wt");
-    if (!rules) return;
-    fputs(UdevRules, rules);
-    fclose(rules);
+    const wxString path = UdevRulesPath();
+    if (!wxDirExists(wxPathOnly(path))) return;
+    if (!IsReplaceableTarget(path)) {
+        WriteLogMessage(log, wxT("Not a regular file: ") + path);
+        return;
+    }
+    if (!ReplaceFileAtomically(path, UdevRules)) return;
     // The rules apply at the next device event all the same.
     Exec(UdevReloadCommand, log);
 }
 
-void CopyPackageFiles(const wxString& product, const wxString& oemDir) {
-    Copy(SourcePath(InstallerFileName), product + UninstallerEntry);
+// The uninstaller is what takes the installation back out: without it whole the installation
+// failed. A catalog or the OEM file that could not be copied (its directory may not exist) only
+// costs the uninstaller its texts and title; the copy says why on standard error.
+bool CopyPackageFiles(const wxString& product, const wxString& oemDir, FILE* log) {
+    const wxString uninstaller = product + UninstallerEntry;
+    const bool uninstallerCopied = CopyIfExists(SourcePath(InstallerFileName), uninstaller);
+    if (!uninstallerCopied) WriteLogMessage(log, wxT("Couldn't copy file ") + uninstaller);
     for (const wxChar* language : CatalogLanguages) {
         Copy(SourcePath(language, CatalogFileName),
              product + wxT("/") + language + wxT("/") + CatalogFileName);
     }
     Copy(OemInfoPath(oemDir), product + OemInfoEntry);
+    return uninstallerCopied;
 }
 
 }  // namespace
@@ -130,9 +143,10 @@ bool Installer::PostInstall() {
     WriteLogMessage(LogStream, wxT("PostInstall started"));
     const wxString& product = ProductDir;
 
-    CopyPackageFiles(product, OemDir);
+    const bool uninstallerCopied = CopyPackageFiles(product, OemDir, LogStream);
     bool ok =
         CreateScript(product + ServiceControlScriptEntry, ServiceControlScript, product, LogStream);
+    ok = uninstallerCopied && ok;
     ok = InstallSystemFiles(product, Platform, LogStream) && ok;
     LinkTools(product);
     WriteUdevRules(LogStream);

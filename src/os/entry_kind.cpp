@@ -41,6 +41,11 @@ bool IsRealDirectory(const wxString& path) {
     return LookAt(path, entry) && S_ISDIR(entry.st_mode);
 }
 
+bool LeadsToRegularFile(const wxString& path) {
+    struct stat entry;
+    return stat(FsPath(path).c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
+}
+
 bool IsLinkInto(const std::string& path, const std::string& dir) {
     std::vector<char> target(PATH_MAX + 1);
     const ssize_t length = readlink(path.c_str(), target.data(), target.size());

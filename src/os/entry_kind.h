@@ -16,6 +16,9 @@ bool EntryExists(const wxString& path);
 bool IsLink(const wxString& path);
 // A directory in its own right, not a link to one.
 bool IsRealDirectory(const wxString& path);
+// A regular file, itself or at the end of its links: something that can be read to its end
+// without waiting for a writer.
+bool LeadsToRegularFile(const wxString& path);
 
 // A symbolic link whose target names dir or an entry below it (compared as written, not
 // resolved).

@@ -13,6 +13,7 @@
 
 #include "os/entry_kind.h"
 #include "os/entry_move.h"
+#include "os/file_copy.h"
 
 wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern) {
     wxArrayString names;
@@ -39,11 +40,8 @@ std::vector<std::string> MatchingNames(const std::string& dir, const std::string
 }
 
 bool CopyIfExists(const wxString& source, const wxString& destination) {
-    if (access(source.fn_str(), F_OK) != 0) return true;
-    // A link left at the destination is replaced like any other entry, never written through;
-    // should it stay, the copy below fails on it.
-    if (IsLink(destination)) wxRemoveFile(destination);
-    return wxCopyFile(source, destination, true);
+    const CopyResult result = CopyRegularFile(source, destination);
+    return result == CopyResult::Copied || result == CopyResult::SourceMissing;
 }
 
 std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backupDir,
@@ -56,7 +54,7 @@ std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backup
     std::vector<std::string> stayed;
     if (names.empty()) return stayed;
 
-    wxFileName::Mkdir(backupDir, 0777, wxPATH_MKDIR_FULL);
+    static_cast<void>(MakeDirectories(backupDir));
     const std::string to = FsPath(backupDir);
     for (const std::string& name : names) {
         if (MoveEntry(from + "/" + name, to + "/" + name)) continue;
@@ -71,12 +69,32 @@ bool MakeSymlink(const wxString& link, const wxString& target) {
     return symlink(target.fn_str(), link.fn_str()) == 0;
 }
 
+// Root later runs scripts out of these directories: a careless umask must not leave them open
+// to everyone, nor a strict one close them to the users of the tools.
 bool MakeDirectory(const wxString& dir) {
-    return wxMkdir(dir, 0777);
+    const std::string path = FsPath(dir);
+    if (mkdir(path.c_str(), DirectoryMode) != 0) {
+        wxLogSysError(wxT("can't create directory '%s'"), dir);
+        return false;
+    }
+    return chmod(path.c_str(), DirectoryMode) == 0;
 }
 
+// Each missing component is made in turn; one that exists, as a directory or a link to one, is
+// left as it is.
 bool MakeDirectories(const wxString& dir) {
-    return wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const std::string path = FsPath(dir);
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), DirectoryMode) == 0) {
+            if (chmod(part.c_str(), DirectoryMode) != 0) return false;
+        } else if (errno != EEXIST) {
+            wxLogSysError(wxT("can't create directory '%s'"), ShownPath(part));
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    return wxDirExists(dir);
 }
 
 bool SetPermissions(const wxString& path, int mode) {

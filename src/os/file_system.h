@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// Copies source over destination when the source exists; true also when there is nothing to copy.
+// Copies source over destination, whole, when the source exists; true also when there is nothing
+// to copy. A source that is not a regular file (see CopyRegularFile) is not copied: false.
 [[nodiscard]] bool CopyIfExists(const wxString& source, const wxString& destination);
 
 // The names in dir matching the wildcard pattern, in listing order, as the kernel's bytes:
@@ -26,11 +27,14 @@ wxArrayString MatchingEntries(const wxString& dir, const wxString& pattern);
 [[nodiscard]] std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backupDir,
                                                    const wxString& pattern, const wxString& ownDir);
 
-// Makes one directory, mode 0777 less the umask; false when it cannot be made or exists.
+// The mode of every directory the installation makes, whatever the umask.
+constexpr int DirectoryMode = 0755;
+
+// Makes one directory, mode DirectoryMode; false when it cannot be made or exists.
 [[nodiscard]] bool MakeDirectory(const wxString& dir);
 
-// Makes a directory and its missing parents with the toolkit's default mode; true when it is
-// there afterwards.
+// Makes a directory and its missing parents, each new one with mode DirectoryMode; true when it
+// is there afterwards.
 [[nodiscard]] bool MakeDirectories(const wxString& dir);
 
 // Sets the permission bits of the entry at path, following a link.

@@ -160,4 +160,23 @@ TEST_F(BackupFilesTest, MovesLinksAsLinksAcrossFileSystems) {
     EXPECT_FALSE(ExistsEntry(scratch / "lib/libcapi20.so.3"));
 }
 
+// Root runs scripts out of these directories later: neither a careless nor a strict umask may
+// decide who can write or read them. A directory that was there keeps its own mode.
+TEST(MakeDirectories, NewDirectoriesAre0755WhateverTheUmask) {
+    for (mode_t mask : {000, 077}) {
+        ScratchDir dir;
+        ASSERT_EQ(mkdir((dir / "usr").c_str(), 0700), 0);
+        const mode_t old = umask(mask);
+        const bool made = MakeDirectories(wxString(dir / "usr/lib/telvar/build"));
+        const bool single = MakeDirectory(wxString(dir / "usr/lib/telvar/driver"));
+        umask(old);
+        ASSERT_TRUE(made && single) << mask;
+        EXPECT_EQ(ModeOf(dir / "usr"), 0700u) << mask;
+        for (const char* created :
+             {"usr/lib", "usr/lib/telvar", "usr/lib/telvar/build", "usr/lib/telvar/driver"}) {
+            EXPECT_EQ(ModeOf(dir / created), 0755u) << created << " under umask " << mask;
+        }
+    }
+}
+
 }  // namespace

@@ -1,10 +1,33 @@
-// A payload file being written at its target path: creation, block writes, times, close.
+// A file written whole for its target path: the bytes go into a temporary file beside the target,
+// which takes the target's name only once it is complete and closed.
 #pragma once
 
 #include <wx/string.h>
 
 #include <ctime>
+#include <string>
 
+// What the new file's permission bits, owner and group are.
+enum class TargetMode {
+    // An existing regular file's own bits, owner and group; else the given bits less the umask.
+    KeepExisting,
+    // The given bits exactly, whatever stood there and whatever the umask.
+    Exact,
+};
+
+// Whether the entry at path may be replaced by a written file: there is none, or it is a regular
+// file or a symbolic link (which is replaced as a link, never written through). Anything else (a
+// directory, a FIFO, a device, a socket) is left alone.
+bool IsReplaceableTarget(const wxString& path);
+
+// Removes what a run killed while writing path left beside it: regular files named as this
+// writer names its temporary files for path. Only one run writes at a time (the run lock), so none
+// of them is still being written. Worth its directory listing for system files; the product
+// directory goes as a whole.
+void RemoveLeftTemporaries(const wxString& path);
+
+// Until Commit the target keeps whatever it had: a program running from it, or a library mapped
+// from it, goes on with the old file. A file that is dropped or fails leaves no temporary file.
 class TargetFile {
   public:
     TargetFile() = default;
@@ -12,10 +35,9 @@ class TargetFile {
     TargetFile& operator=(const TargetFile&) = delete;
     ~TargetFile();
 
-    // Creates the file, or truncates an existing one, which keeps its own permission bits; a
-    // new file gets the permission bits of mode less the umask. A symbolic link at the path is
-    // refused, never written through. Failures are reported on standard error.
-    bool Create(const wxString& path, int mode);
+    // Makes the temporary file in the target's directory. Refuses a target that is not
+    // replaceable (see above). Failures are reported on standard error.
+    bool Create(const wxString& path, int mode, TargetMode rule);
 
     // Writes the whole block; false on a short write or an error.
     bool Write(const char* data, size_t size);
@@ -23,10 +45,22 @@ class TargetFile {
     // Sets access and modification time; a failure is ignored.
     void SetTimes(time_t when);
 
-    // False when the system reports a delayed write error.
-    bool Close();
+    // Gives the new file the extended attributes of the file it replaces (access lists and
+    // security labels among them).
+    bool KeepExtendedAttributes();
+
+    // Forces the data to the disk, for files that must survive a crash whole.
+    bool Sync();
+
+    // Closes the file and renames it over the target. False when the system reports an error;
+    // the target is then untouched and the temporary file gone.
+    bool Commit();
+
+    // Removes the temporary file; the target stays as it was.
+    void Drop();
 
   private:
-    wxString Path;
+    std::string Target;
+    std::string Temporary;
     int Descriptor = -1;
 };

@@ -12,20 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "os/file_io.h"
-#include "os/replacing_file.h"
+#include "os/entry_kind.h"
+#include "os/target_file.h"
 
 namespace {
-
-// Takes over the owner of the old file and gives the mode it had; without an old file the new
-// one is an ordinary 0644 file.
-bool TakeOverOwner(int fd, const std::string& path, mode_t& mode) {
-    struct stat old;
-    mode = 0644;
-    if (stat(path.c_str(), &old) != 0) return true;
-    mode = old.st_mode & 07777;
-    return fchown(fd, old.st_uid, old.st_gid) == 0 || geteuid() != 0;
-}
 
 // The rename is only durable once the directory entry itself has reached the disk.
 void SyncDirectory(const std::string& path) {
@@ -59,17 +49,15 @@ bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& 
 
 // An unfinished temporary file goes with the replacing file when it is not committed.
 bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
-    const std::string target(path.fn_str());
-    ReplacingFile file;
-    wxString error;
-    if (!file.Create(path, error)) return false;
-    const int fd = file.File().fd();
-    mode_t mode;
-    if (!WriteAll(fd, contents.data(), contents.size()) || !TakeOverOwner(fd, target, mode) ||
-        !file.Commit(mode, error)) {
+    // Without an old file the new one is an ordinary 0644 file.
+    const TargetMode rule = EntryExists(path) ? TargetMode::KeepExisting : TargetMode::Exact;
+    RemoveLeftTemporaries(path);
+    TargetFile file;
+    if (!file.Create(path, 0644, rule) || !file.KeepExtendedAttributes() ||
+        !file.Write(contents.data(), contents.size()) || !file.Sync() || !file.Commit()) {
         return false;
     }
-    SyncDirectory(target);
+    SyncDirectory(std::string(path.fn_str()));
     return true;
 }
 

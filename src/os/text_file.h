@@ -15,8 +15,10 @@ class wxRegEx;
                                        std::string& contents);
 
 // Writes contents into a temporary file beside path, flushes it to disk and renames it over
-// path. The new file gets the mode, owner and group of the file it replaces (0644 when there is
-// none). On failure path is untouched, the temporary file is gone and the result is false.
+// path. The new file gets the mode, owner, group and extended attributes of the file it replaces
+// (0644 when there is none); other hard links to the old file keep the old contents, as with any
+// replacement in one step. On failure path is untouched, the temporary file is gone and the result
+// is false.
 [[nodiscard]] bool ReplaceFileAtomically(const wxString& path, const std::string& contents);
 
 // One line of a text held as bytes: its characters are [Start, End), its line ending runs up to

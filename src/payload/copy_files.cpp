@@ -88,7 +88,9 @@ void PayloadCopy::MakeTargetDir(long directory) {
 }
 
 // A directory entry, a name that would stand for the target directory itself or its parent, and a
-// name whose bytes the locale cannot decode are never created as files.
+// name whose bytes the locale cannot decode are never created as files. The file takes its name
+// only when it is whole, so a failed or damaged entry leaves the target as it was, and a running
+// program or a mapped library goes on with its old file.
 CopyOutcome PayloadCopy::CopyEntry(const wxZipEntry& entry, const PayloadEntryName& name,
                                    const wxString& targetPath) {
     TargetFile file;
@@ -96,15 +98,17 @@ CopyOutcome PayloadCopy::CopyEntry(const wxZipEntry& entry, const PayloadEntryNa
         IsUndecodable(entry.GetInternalName())) {
         return CopyOutcome::CreateFailed;
     }
-    if (!file.Create(targetPath, UnixMode(entry))) return CopyOutcome::CreateFailed;
+    if (!file.Create(targetPath, UnixMode(entry) & PermissionBits, TargetMode::KeepExisting)) {
+        return CopyOutcome::CreateFailed;
+    }
     // A checksum or length that does not match the directory is a failed read of the file,
     // whatever was written of it.
     EntryDataOutcome data = Payload.ReadData(
         entry, [&](const char* bytes, size_t size) { return file.Write(bytes, size); });
     if (data == EntryDataOutcome::Damaged) return CopyOutcome::ReadFailed;
+    if (data != EntryDataOutcome::Whole) return CopyOutcome::WriteFailed;
     file.SetTimes(EntryTime(entry));
-    bool written = file.Close() && data == EntryDataOutcome::Whole;
-    return written ? CopyOutcome::Written : CopyOutcome::WriteFailed;
+    return file.Commit() ? CopyOutcome::Written : CopyOutcome::WriteFailed;
 }
 }  // namespace
 

@@ -235,33 +235,50 @@ TEST_F(PayloadCopyTest, ModesAndTimesOfTheFiles) {
 }
 
 // Nothing may land outside the five directories, and no entry may replace a directory.
+// A FIFO at a target path is left alone: it is neither waited on nor replaced.
 TEST_F(PayloadCopyTest, NamesThatCannotBeFilesAreCreateFailures) {
-    fs::path outside = Base / "outside";
-    WriteFile(outside, "keep");
     fs::create_directories(Product);
-    fs::create_symlink(outside, Product / "link");
+    ASSERT_EQ(mkfifo((Product / "fifo").c_str(), 0644), 0);
     WriteZip(Archive(), {{"1/1/0/", "", 0755, true, false, true},
                          {"1/1/0/sub/", "", 0755, true, false, true},
                          {"1/1/0/.", "dot"},
                          {"2/1/0/..", "dotdot"},
                          {"0/1/0/..", "dotdot"},
-                         {"1/1/0/link", "through the link"},
+                         {"1/1/0/fifo", "into the fifo"},
                          {"1/1/0/after", "still copied"}});
     EXPECT_FALSE(Setup->CopyFiles());
     std::string p = Product.string();
     std::vector<std::string> expected = {
         "Couldn't create file " + p + "/",  "Couldn't create file " + p + "/sub",
         "Couldn't create file " + p + "/.", "Couldn't create file " + p + "/de/..",
-        "Couldn't create file ..",          "Couldn't create file " + p + "/link",
+        "Couldn't create file ..",          "Couldn't create file " + p + "/fifo",
     };
     EXPECT_EQ(LogMessages(), expected);
     EXPECT_EQ(Setup->Calls.size(), 7u);
-    EXPECT_EQ(ReadFile(outside), "keep");
-    EXPECT_TRUE(fs::is_symlink(Product / "link"));
+    EXPECT_TRUE(fs::is_fifo(Product / "fifo"));
     EXPECT_FALSE(fs::exists(Product / "sub"));
     EXPECT_EQ(ReadFile(Product / "after"), "still copied");
     EXPECT_EQ(fs::directory_entry(Base / "usr" / "lib").is_directory(), true);
-    EXPECT_EQ(std::distance(fs::directory_iterator(Base), fs::directory_iterator()), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Base), fs::directory_iterator()), 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Product), fs::directory_iterator()), 3);
+}
+
+// A link at a target path is replaced by the file; what it pointed at stays as it was.
+TEST_F(PayloadCopyTest, LinkAtATargetIsReplacedNotWrittenThrough) {
+    fs::path outside = Base / "outside";
+    WriteFile(outside, "keep");
+    fs::create_directories(Product);
+    fs::create_symlink(outside, Product / "link");
+    fs::create_symlink(Base / "nowhere", Product / "dangling");
+    WriteZip(Archive(), {{"1/1/0/link", "payload", 0640}, {"1/1/0/dangling", "payload"}});
+    EXPECT_TRUE(Setup->CopyFiles());
+    EXPECT_EQ(ReadFile(outside), "keep");
+    EXPECT_FALSE(fs::exists(Base / "nowhere"));
+    for (const char* name : {"link", "dangling"}) {
+        EXPECT_FALSE(fs::is_symlink(Product / name)) << name;
+        EXPECT_EQ(ReadFile(Product / name), "payload") << name;
+    }
+    EXPECT_EQ(Permissions(Product / "link"), 0640);
 }
 
 TEST_F(PayloadCopyTest, TargetDirectoryThatCannotBeMade) {
@@ -275,8 +292,10 @@ TEST_F(PayloadCopyTest, TargetDirectoryThatCannotBeMade) {
 }
 
 // A file-size limit stands in for a full disk: every file that does not fit is one write
-// failure, and the walk goes on.
+// failure, and the walk goes on. A file that failed never stands at its path half written: an
+// earlier file of that name stays whole, and no temporary file is left.
 TEST_F(PayloadCopyTest, WriteFailuresAreLoggedPerFileAndTheWalkGoesOn) {
+    WriteFile(Product / "big2", "the earlier installation's file");
     WriteZip(Archive(), {{"1/1/0/big1", Noise(300000, 1)},
                          {"1/1/0/small", "fits"},
                          {"1/1/0/big2", Noise(20000, 2), 0644, true, true}});
@@ -294,7 +313,9 @@ TEST_F(PayloadCopyTest, WriteFailuresAreLoggedPerFileAndTheWalkGoesOn) {
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Couldn't write file " + p + "/big1",
                                                        "Couldn't write file " + p + "/big2"}));
     EXPECT_EQ(ReadFile(Product / "small"), "fits");
-    EXPECT_EQ(fs::file_size(Product / "big2"), 8192u);
+    EXPECT_FALSE(fs::exists(Product / "big1"));
+    EXPECT_EQ(ReadFile(Product / "big2"), "the earlier installation's file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Product), fs::directory_iterator()), 2);
 }
 
 TEST_F(PayloadCopyTest, TheHookStopsTheCopy) {

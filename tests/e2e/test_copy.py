@@ -7,6 +7,7 @@ import subprocess
 import zipfile
 
 import pytest
+from open_gate import OpenGate
 
 from payload_zip import (DRIVER_BUILD, GERMAN, POST_INSTALL, PRODUCT, Entry, log_messages, make_zip,
                          noise, progress_names)
@@ -182,10 +183,12 @@ def test_names_that_cannot_be_files(sandbox):
     sb.mkdir("/srv/work")
     sb.write("/etc/victim", b"keep me")
     sb.symlink(PRODUCT + "/telconf", "/etc/victim")
+    sb.mkfifo(PRODUCT + "/fifo")
     entries = [Entry("1/1/0/", directory=True), Entry("1/1/0/sub/", directory=True),
                Entry("2/1/0/..", b"over the product directory"),
                Entry("0/1/0/..", b"over the working directory's parent"),
-               Entry("1/1/0/telconf", b"through the link"),
+               Entry("1/1/0/telconf", b"in place of the link"),
+               Entry("1/1/0/fifo", b"never waits for a reader"),
                Entry("1/1/0/after", b"still copied")]
     pkg = sb.package(data_zip=make_zip(entries), catalogs=())
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work")
@@ -196,9 +199,11 @@ def test_names_that_cannot_be_files(sandbox):
         "Couldn't create file %s/sub" % PRODUCT,
         "Couldn't create file %s/de/.." % PRODUCT,
         "Couldn't create file ..",
-        "Couldn't create file %s/telconf" % PRODUCT,
+        "Couldn't create file %s/fifo" % PRODUCT,
     ]
     assert progress_names(r.stdout) == [e.name.rstrip("/") for e in entries]
+    # The link was replaced, never written through; the FIFO was not waited on (the taking back
+    # of the failed copy removes it with the product directory).
     assert sb.read("/etc/victim") == b"keep me"
     assert sb.is_dir("/srv")
 
@@ -225,9 +230,11 @@ def test_full_file_system(sandbox):
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN, tmpfs={PRODUCT: "64k"})
     assert r.status == 5
     assert FAILED_COPY in r.stdout
-    # Every later entry is still attempted, each file that does not fit is one entry.
+    # Every later entry is still attempted, each file that does not fit is one entry; a file that
+    # failed takes no space from the next, since it never stays half written.
     assert progress_names(r.stdout) == ["1/1/0/" + n for n in names]
-    assert copy_failures(sb.log()) == ["Couldn't write file %s/%s" % (PRODUCT, n) for n in names]
+    assert copy_failures(sb.log()) == ["Couldn't write file %s/%s" % (PRODUCT, n)
+                                       for n in ("big1", "big2")]
 
 
 def damaged_payload(kind):
@@ -262,22 +269,23 @@ def test_damaged_payload(sandbox, kind, failure, progress):
 @pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGHUP])
 def test_interrupt_during_the_copy_finishes_the_file(sandbox, sig):
     sb = sandbox
-    # The harness sends the signal with the first bytes it reads from the FIFO: the installer is
-    # then in the middle of writing that file.
-    sb.mkfifo("/srv/work/pipe")
+    sb.mkdir("/srv/work")
     content = noise(1 << 20, 5)
     pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + [Entry("1/1/0/first", b"1"),
-                                                       Entry("0/1/0/pipe", content),
+                                                       Entry("0/1/0/big", content),
                                                        Entry("1/1/0/last", b"3")]),
                      catalogs=())
-    r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work",
-               signal_on_fifo=("/srv/work/pipe", sig))
-    assert r.signal_sent
-    assert r.fifo_data == content  # the file being written was finished
+    # The signal goes out while the installer waits at the creation of big's temporary file: it
+    # is then sure to arrive before that file is written.
+    with OpenGate(sb.host("/srv/work"), ".big.", lambda pid: os.kill(pid, sig)) as gate:
+        r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work")
+    assert gate.fired
+    assert sb.read("/srv/work/big") == content  # the file being written was finished
+    assert sb.listdir("/srv/work") == ["big"]
     assert r.status == 5
     assert FAILED_COPY in r.stdout
     assert copy_failures(sb.log()) == ["UICopyFiles returned FALSE"]
-    assert progress_names(r.stdout)[-2:] == ["0/1/0/pipe", "1/1/0/last"]
+    assert progress_names(r.stdout)[-2:] == ["0/1/0/big", "1/1/0/last"]
     assert not sb.exists(PRODUCT + "/last")
 
 

@@ -84,7 +84,8 @@ def test_uninstall_without_an_installation_and_twice(sandbox):
                                     "Exec(update-rc.d telvar remove) returned 0:", "PreInstall finished"]
     assert_system_files_back(sb)
     assert sb.read_text(INITTAB) == INITTAB_BEFORE and sb.mode(INITTAB) == 0o600
-    assert sorted(sb.changed()) == [INITTAB, SETUP_LOG, RUN_LOCK]
+    # Without the service line the inittab is not written at all.
+    assert sorted(sb.changed()) == [SETUP_LOG, RUN_LOCK]
 
 
 def test_uninstalling_twice_after_an_installation(sandbox):

@@ -6,11 +6,10 @@ import io
 import os
 import re
 import signal
-import threading
-import time
 import zipfile
 
 import pytest
+from open_gate import OpenGate
 
 from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, P,
                                   REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
@@ -117,7 +116,9 @@ def assert_as_after_uninstall(sb, route="systemd"):
     assert sb.read_text(INITTAB) == INITTAB_BEFORE
     # Exactly this differs from the system before the first installation.
     left = set(LEFT_BEHIND_HEADERS) | ({SYSTEMD_UNIT} if route == "systemd" else set())
-    assert sb.changed() == sorted(left | set(SYSTEM_FILES) | {INITTAB, SETUP_LOG, RUN_LOCK})
+    # The inittab is written only where a line came and went.
+    rewritten = {INITTAB} if route == "inittab" else set()
+    assert sb.changed() == sorted(left | set(SYSTEM_FILES) | rewritten | {SETUP_LOG, RUN_LOCK})
 
 
 def assert_left_behind_for(sb, route):
@@ -149,47 +150,6 @@ def test_install_twice_then_uninstall(sandbox, route):
     assert sb.read(P + "/backup/lib/libcapi20.so.3") == SYSTEM_FILES["/usr/lib/libcapi20.so.3"][1]
     uninstall(sb)
     assert_as_after_uninstall(sb, route)
-
-
-class FifoReader:
-    """Reads the FIFO that a payload entry is copied into: once the installer has it open, the
-    installer gets SIGINT, and only then is the FIFO drained, so the signal arrives in the copy."""
-
-    def __init__(self, sb, path):
-        self.host_path = sb.host(path)
-        self.fd = os.open(self.host_path, os.O_RDONLY | os.O_NONBLOCK)
-        self.signalled = None
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-
-    def _writer_pid(self):
-        fifo = os.stat(self.host_path)
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                for fd in os.listdir("/proc/%s/fd" % pid):
-                    st = os.stat("/proc/%s/fd/%s" % (pid, fd))
-                    if (st.st_dev, st.st_ino) == (fifo.st_dev, fifo.st_ino) and pid != str(os.getpid()):
-                        return int(pid)
-            except OSError:
-                continue
-        return None
-
-    def _run(self):
-        deadline = time.monotonic() + 60
-        pid = None
-        while pid is None and time.monotonic() < deadline:
-            pid = self._writer_pid()
-            time.sleep(0.01)
-        if pid is not None:
-            os.kill(pid, signal.SIGINT)
-            self.signalled = pid
-        os.set_blocking(self.fd, True)
-        while os.read(self.fd, 65536):
-            pass
-
-    def close(self):
-        self.thread.join(timeout=60)
-        os.close(self.fd)
 
 
 def with_comment(data, comment=b"payload of the test"):
@@ -237,7 +197,7 @@ def test_bad_payload_changes_no_system_file(sandbox, what, archive, failure, ear
     # system files back in new inodes; on a fresh system they were never touched.
     left = set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT} | set(SYSTEM_FILES) \
         if earlier else set()
-    assert sorted(set(sb.changed()) - {WORK_DIR}) == sorted(left | {INITTAB, SETUP_LOG, RUN_LOCK})
+    assert sorted(set(sb.changed()) - {WORK_DIR}) == sorted(left | {SETUP_LOG, RUN_LOCK})
 
 
 FAILURES = ["corrupted entry", "full disk", "SIGINT"]
@@ -249,23 +209,20 @@ def test_failed_copy_over_an_earlier_installation(sandbox, failure):
     pkg = prepare(sb)
     install(sb, pkg)
     run = {}
-    reader = None
+    # SIGINT goes out while the installer waits at the creation of the big file in the working
+    # directory, so it arrives in the middle of the copy.
+    gate = OpenGate(sb.host(WORK_DIR), ".big-file.", lambda pid: os.kill(pid, signal.SIGINT))
     if failure == "corrupted entry":
         sb.write(pkg + "/data.zip", corrupted_payload())
-    elif failure == "full disk":
+    else:
         big = ("0/1/0/big-file", os.urandom(BIG), 0o644)
         sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [big] + PAYLOAD[8:]))
+    if failure == "full disk":
         run["tmpfs"] = {WORK_DIR: "64k"}
-    else:
-        fifo = ("0/1/0/copy-fifo", b"x" * BIG, 0o644)
-        sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [fifo] + PAYLOAD[8:]))
-        sb.mkfifo(WORK_DIR + "/copy-fifo")
-        reader = FifoReader(sb, WORK_DIR + "/copy-fifo")
 
-    r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR, **run)
-    if reader:
-        reader.close()
-        assert reader.signalled, "the installer never opened the FIFO"
+    with gate:
+        r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR, **run)
+    assert gate.fired == (failure == "SIGINT")
 
     assert r.status == 5, r.stdout + r.stderr
     assert COPY_FAILED in r.stdout
@@ -274,8 +231,8 @@ def test_failed_copy_over_an_earlier_installation(sandbox, failure):
     assert sb.read_text(INITTAB) == INITTAB_BEFORE
     # The earlier installation's unit stays disabled, as after an uninstall.
     left = set(LEFT_BEHIND_HEADERS) | {SYSTEMD_UNIT}
-    changed = set(sb.changed()) - {WORK_DIR, WORK_DIR + "/copy-fifo"}
-    assert sorted(changed) == sorted(left | set(SYSTEM_FILES) | {INITTAB, SETUP_LOG, RUN_LOCK})
+    changed = set(sb.changed()) - {WORK_DIR, WORK_DIR + "/big-file"}
+    assert sorted(changed) == sorted(left | set(SYSTEM_FILES) | {SETUP_LOG, RUN_LOCK})
 
 
 # The run survives its own process environment: a console reader that goes away, or standard
@@ -284,23 +241,20 @@ def test_reader_of_the_output_going_away_during_the_copy(sandbox):
     sb = sandbox
     pkg = prepare(sb)
     install(sb, pkg)
-    # The copy waits in a FIFO of the working directory until the reader is gone.
-    sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [("0/1/0/copy-fifo", b"x" * BIG, 0o644)] +
+    sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [("0/1/0/big-file", b"x" * BIG, 0o644)] +
                                         PAYLOAD[8:]))
-    sb.mkfifo(WORK_DIR + "/copy-fifo")
-    proc = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
-    for line in proc.stdout:
-        if line.endswith(b"0/1/0/copy-fifo\n"):
-            break
-    proc.stdout.close()
-    with open(sb.host(WORK_DIR + "/copy-fifo"), "rb") as fifo:
-        assert len(fifo.read()) == BIG
-    status = sb.wait(proc)
+    # The reader goes away while the installer waits at the creation of a file in mid-copy.
+    proc = None
+    with OpenGate(sb.host(WORK_DIR), ".big-file.", lambda pid: proc.stdout.close()) as gate:
+        proc = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+        status = sb.wait(proc)
     proc.stderr.close()
+    assert gate.fired
     assert status == 0
     assert "PostInstall finished" in log_messages(sb.log())
     assert sb.is_file(P + "/uninstall") and sb.is_file(P + "/telwatch")
-    sb.remove(WORK_DIR + "/copy-fifo")
+    assert sb.read(WORK_DIR + "/big-file") == b"x" * BIG
+    sb.remove(WORK_DIR + "/big-file")
     uninstall(sb)
     assert_as_after_uninstall(sb)
 
@@ -320,30 +274,6 @@ def test_closed_standard_descriptors(sandbox, closed):
     assert_as_after_uninstall(sb)
 
 
-class FifoDrain:
-    """Reads every writer of a FIFO to its end until stopped, so that each run's copy into it
-    completes whenever that run gets there."""
-
-    def __init__(self, path):
-        self.path, self.stopping = path, False
-        self.thread = threading.Thread(target=self._run, daemon=True)
-
-    def _run(self):
-        while not self.stopping:
-            with open(self.path, "rb") as fifo:
-                while fifo.read(1 << 16):
-                    pass
-
-    def start(self):
-        self.thread.start()
-
-    def stop(self):
-        self.stopping = True
-        with open(self.path, "wb"):
-            pass  # lets the reader's last open return
-        self.thread.join(timeout=30)
-
-
 def read_until(stream, ending):
     for line in stream:
         if line.rstrip(b"\n").endswith(ending):
@@ -359,24 +289,30 @@ WAITING = "Eine andere Installation oder Deinstallation läuft gerade. Es wird g
 def test_second_run_waits_for_the_first(sandbox, interrupted):
     sb = sandbox
     pkg = prepare(sb)
-    sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [("0/1/0/copy-fifo", b"x" * BIG, 0o644)] +
+    sb.write(pkg + "/data.zip", payload(PAYLOAD[:8] + [("0/1/0/big-file", b"x" * BIG, 0o644)] +
                                         PAYLOAD[8:]))
-    sb.mkfifo(WORK_DIR + "/copy-fifo")
-    first = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
-    assert read_until(first.stdout, b"0/1/0/copy-fifo"), "the first run never reached the copy"
-    second = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
-    assert read_until(second.stdout, WAITING.encode()), "the second run did not wait"
+    seen = {}
+
+    def second_run(pid):
+        """The first run waits in its copy, at the creation of big-file, until this returns."""
+        seen["second"] = second = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+        seen["waited"] = read_until(second.stdout, WAITING.encode())
+        if interrupted:
+            os.killpg(second.pid, signal.SIGINT)
+            seen["interrupted"] = sb.wait(second)
+
+    with OpenGate(sb.host(WORK_DIR), ".big-file.", second_run) as gate:
+        first = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+        assert sb.wait(first) == 0
+    assert gate.fired, "the first run never reached the copy"
+    second = seen["second"]
+    assert seen["waited"], "the second run did not wait"
     if interrupted:
-        os.killpg(second.pid, signal.SIGINT)
-        assert sb.wait(second) == 8
-    drain = FifoDrain(sb.host(WORK_DIR + "/copy-fifo"))
-    drain.start()
-    assert sb.wait(first) == 0
-    if not interrupted:
+        assert seen["interrupted"] == 8
+    else:
         rest = second.stdout.read().decode()
         assert sb.wait(second) == 0, rest
         assert WAITING not in rest
-    drain.stop()
     for proc in (first, second):
         proc.stdout.close()
         proc.stderr.close()
@@ -384,7 +320,7 @@ def test_second_run_waits_for_the_first(sandbox, interrupted):
         "Waiting for another run of the installer (/run/telvar.lock)") == 1
     # Whatever ran, the backup holds the system's own files, never the product's links.
     assert sb.read(P + "/backup/lib/libcapi20.so.3") == SYSTEM_FILES["/usr/lib/libcapi20.so.3"][1]
-    sb.remove(WORK_DIR + "/copy-fifo")
+    sb.remove(WORK_DIR + "/big-file")
     uninstall(sb)
     assert_as_after_uninstall(sb)
 
