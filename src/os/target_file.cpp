@@ -18,6 +18,7 @@
 
 #include "os/entry_kind.h"
 #include "os/file_io.h"
+#include "os/partial_file.h"
 
 namespace {
 
@@ -28,13 +29,10 @@ mode_t ProcessUmask() {
 }
 
 // Beside the target, hidden, so that no listing by pattern takes it for one of the product's
-// files while it is being written.
+// files while it is being written, and marked as partial, so that what a killed run left is
+// found again.
 std::string TemporaryPattern(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return dir + "." + name + ".XXXXXX";
+    return PartialFilePattern(target);
 }
 
 // What mkostemp puts in place of the six X.

@@ -40,11 +40,10 @@ def snapshot(sb):
 
 
 def temporary_files(sb):
-    """Leftovers of an unfinished write: ".NAME.XXXXXX" beside a target."""
-    dirs = [P, P + "/de", P + "/en", P + "/build", "/etc/udev/rules.d", WORK_DIR]
-    found = [d + "/" + n for d in dirs if sb.is_dir(d) for n in sb.listdir(d)
-             if n.startswith(".") and len(n.rsplit(".", 1)[-1]) == 6]
-    return found + ["/etc/" + n for n in sb.listdir("/etc") if n.startswith(".inittab.")]
+    """Leftovers of an unfinished write: ".NAME.partial-XXXXXX" beside a target."""
+    dirs = [P, P + "/de", P + "/en", P + "/build", "/etc", "/etc/udev/rules.d", WORK_DIR]
+    return [d + "/" + n for d in dirs if sb.is_dir(d) for n in sb.listdir(d)
+            if n.startswith(".") and ".partial-" in n]
 
 
 def install(sb, pkg, args=("-s", "-c"), status=0, **run):
