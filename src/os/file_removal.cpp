@@ -50,6 +50,12 @@ std::vector<DirEntry> ReadEntries(int dirFd) {
 
 void RemoveEntryAt(int dirFd, const std::string& dirPath, const DirEntry& entry);
 
+bool OnSameFileSystem(int parentFd, int childFd) {
+    struct stat parent, child;
+    return fstat(parentFd, &parent) == 0 && fstat(childFd, &child) == 0 &&
+           parent.st_dev == child.st_dev;
+}
+
 // Empties the directory open as dirFd: subdirectories first, depth first, then everything else.
 void EmptyDirectoryAt(int dirFd, const std::string& dirPath) {
     std::vector<DirEntry> entries = ReadEntries(dirFd);
@@ -71,6 +77,14 @@ void RemoveEntryAt(int dirFd, const std::string& dirPath, const DirEntry& entry)
     }
     // O_NOFOLLOW: should the directory have been swapped for a link meanwhile, it is not entered.
     int subFd = openat(dirFd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (subFd >= 0 && !OnSameFileSystem(dirFd, subFd)) {
+        // Somebody's file system is mounted here: it is theirs, not part of the tree.
+        wxLogError(wxT("Directory '%s' is the mount point of another file system; it is left as "
+                       "it is"),
+                   ShownPath(path));
+        close(subFd);
+        return;
+    }
     if (subFd >= 0) {
         EmptyDirectoryAt(subFd, path);
         close(subFd);

@@ -12,8 +12,10 @@ bool Installer::Uninstall() {
 }
 
 // The running uninstaller is deleted with the product directory; the process goes on running.
+// What stays (a file system mounted inside, an entry that cannot be deleted) is named on standard
+// error and the uninstall goes on, as it does for every other entry.
 bool Installer::RemoveProduct() {
-    static_cast<void>(RemoveTree(ProductDir));
+    if (!RemoveTree(ProductDir)) Log(wxT("Couldn't remove %s completely"), ProductDir);
     static_cast<void>(RemoveIfExists(ConfigurationFilePath()));
     return true;
 }

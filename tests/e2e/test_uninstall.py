@@ -342,3 +342,18 @@ def test_files_a_killed_run_left_half_written_are_removed(sandbox):
     uninstall(sb)
     assert_system_files_back(sb)
     assert_product_gone(sb)
+
+
+def test_a_file_system_mounted_inside_the_product_directory_is_left_alone(sandbox):
+    sb = sandbox
+    pkg = prepare(sb)
+    install(sb, pkg)
+    sb.mount_tmpfs(P + "/data", "1m")
+    sb.write(P + "/data/records", b"somebody's data")
+    r = sb.run([P + "/uninstall"], env=GERMAN)
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read(P + "/data/records") == b"somebody's data"
+    assert sb.listdir(P) == ["data"]
+    assert "is the mount point of another file system" in r.stderr
+    assert "Couldn't remove %s completely" % P in log_messages(sb.log())
+    assert_system_files_back(sb)
