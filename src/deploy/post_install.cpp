@@ -130,8 +130,11 @@ bool CopyPackageFiles(const wxString& product, const wxString& oemDir, FILE* log
     const bool uninstallerCopied = CopyIfExists(SourcePath(InstallerFileName), uninstaller);
     if (!uninstallerCopied) WriteLogMessage(log, wxT("Couldn't copy file ") + uninstaller);
     for (const wxChar* language : CatalogLanguages) {
-        Copy(SourcePath(language, CatalogFileName),
-             product + wxT("/") + language + wxT("/") + CatalogFileName);
+        // Only into a catalog directory of the product's own, never through a link there.
+        const wxString dir = product + wxT("/") + language;
+        if (IsRealDirectoryBelow(product, dir)) {
+            Copy(SourcePath(language, CatalogFileName), dir + wxT("/") + CatalogFileName);
+        }
     }
     Copy(OemInfoPath(oemDir), product + OemInfoEntry);
     return uninstallerCopied;

@@ -54,7 +54,8 @@ std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backup
     std::vector<std::string> stayed;
     if (names.empty()) return stayed;
 
-    static_cast<void>(MakeDirectories(backupDir));
+    // A backup directory that cannot be made fails each move below, which reports it.
+    static_cast<void>(MakeDirectoriesBelow(ownDir, backupDir));
     const std::string to = FsPath(backupDir);
     for (const std::string& name : names) {
         if (MoveEntry(from + "/" + name, to + "/" + name)) continue;
@@ -93,6 +94,53 @@ bool MakeDirectories(const wxString& dir) {
             return false;
         }
         if (slash == std::string::npos) break;
+    }
+    return wxDirExists(dir);
+}
+
+namespace {
+// The parts of path below root, each as a whole path, nearest first; none when path is not below
+// root.
+std::vector<std::string> PartsBelow(const std::string& root, const std::string& path) {
+    std::vector<std::string> parts;
+    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0 ||
+        path[root.size()] != '/') {
+        return parts;
+    }
+    for (size_t slash = path.find('/', root.size() + 1);; slash = path.find('/', slash + 1)) {
+        parts.push_back(path.substr(0, slash));
+        if (slash == std::string::npos) break;
+    }
+    return parts;
+}
+}  // namespace
+
+// A link in place of a directory below root was not made by the installer: it goes, and a
+// directory of the installer's own takes its place. Root itself may be a link (an administrator
+// may have moved the product directory).
+bool MakeDirectoriesBelow(const wxString& root, const wxString& dir) {
+    if (!MakeDirectories(root)) return false;
+    for (const std::string& part : PartsBelow(FsPath(root), FsPath(dir))) {
+        struct stat entry;
+        if (lstat(part.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
+            unlink(part.c_str()) != 0) {
+            wxLogSysError(wxT("File '%s' couldn't be removed"), ShownPath(part));
+            return false;
+        }
+        if (mkdir(part.c_str(), DirectoryMode) == 0) {
+            if (chmod(part.c_str(), DirectoryMode) != 0) return false;
+        } else if (errno != EEXIST || lstat(part.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) {
+            wxLogSysError(wxT("can't create directory '%s'"), ShownPath(part));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsRealDirectoryBelow(const wxString& root, const wxString& dir) {
+    for (const std::string& part : PartsBelow(FsPath(root), FsPath(dir))) {
+        struct stat entry;
+        if (lstat(part.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) return false;
     }
     return wxDirExists(dir);
 }

@@ -37,6 +37,14 @@ constexpr int DirectoryMode = 0755;
 // is there afterwards.
 [[nodiscard]] bool MakeDirectories(const wxString& dir);
 
+// The same below root, where a link in place of a directory is removed and a directory made
+// instead: nothing below root is ever reached through a link. Root itself may be a link.
+[[nodiscard]] bool MakeDirectoriesBelow(const wxString& root, const wxString& dir);
+
+// True when dir is a directory and every part of it below root is a directory of its own, not a
+// link to one.
+bool IsRealDirectoryBelow(const wxString& root, const wxString& dir);
+
 // Sets the permission bits of the entry at path, following a link.
 [[nodiscard]] bool SetPermissions(const wxString& path, int mode);
 

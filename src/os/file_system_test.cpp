@@ -179,4 +179,21 @@ TEST(MakeDirectories, NewDirectoriesAre0755WhateverTheUmask) {
     }
 }
 
+// Below the product directory a link where a directory belongs is taken away, never entered;
+// the product directory itself may be a link.
+TEST(MakeDirectories, BelowRootALinkIsReplacedNeverEntered) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "moved").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "elsewhere").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((dir / "moved").c_str(), (dir / "product").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "moved/backup").c_str()), 0);
+    const wxString root(dir / "product"), lib(dir / "product/backup/lib");
+    EXPECT_FALSE(IsRealDirectoryBelow(root, lib));
+    ASSERT_TRUE(MakeDirectoriesBelow(root, lib));
+    EXPECT_TRUE(IsRealDirectoryBelow(root, lib));
+    EXPECT_EQ(LinkTarget(dir / "product"), dir / "moved");
+    EXPECT_EQ(ModeOf(dir / "moved/backup"), 0755u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+}
+
 }  // namespace

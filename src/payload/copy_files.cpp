@@ -84,7 +84,7 @@ bool PayloadCopy::Run() {
 void PayloadCopy::MakeTargetDir(long directory) {
     const wxString& dir = Setup.TargetDirs[directory];
     if (dir.empty() || DirReady[directory]) return;
-    DirReady[directory] = MakeDirectories(dir);
+    DirReady[directory] = MakeDirectoriesBelow(Setup.ProductDir, dir);
 }
 
 // A directory entry, a name that would stand for the target directory itself or its parent, and a

@@ -12,6 +12,7 @@
 #include "core/setup_log.h"
 #include "os/entry_kind.h"
 #include "os/file_removal.h"
+#include "os/file_system.h"
 #include "os/partial_file.h"
 
 namespace {
@@ -69,7 +70,11 @@ bool RestoreBackups(const wxString& product, FILE* log) {
     bool restored = true;
     for (Age age : {Age::Legacy, Age::Current}) {
         for (const BackupRow& row : BackupTable) {
-            if (row.Made != age) continue;
+            // A backup directory reached through a link below the product directory holds
+            // somebody else's files, not backups: they are not moved into the system.
+            if (row.Made != age || !IsRealDirectoryBelow(product, product + row.BackupDir)) {
+                continue;
+            }
             for (const std::string& kept :
                  RestoreFiles(product + row.BackupDir, row.SystemDir, row.Pattern)) {
                 WriteLogEntry(log, wxT("Couldn't restore %s"), ShownPath(kept).wc_str());

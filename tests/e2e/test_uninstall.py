@@ -357,3 +357,29 @@ def test_a_file_system_mounted_inside_the_product_directory_is_left_alone(sandbo
     assert "is the mount point of another file system" in r.stderr
     assert "Couldn't remove %s completely" % P in log_messages(sb.log())
     assert_system_files_back(sb)
+
+
+def test_links_below_the_product_directory_are_never_entered(sandbox):
+    sb = sandbox
+    pkg = prepare(sb)
+    # Somebody's directories, reached through links where the product has its own.
+    elsewhere = {"/srv/other/lib/libcapi20.so.3": b"not a backup\n",
+                 "/srv/other/include/capi20.h": b"/* not a backup */\n",
+                 "/srv/other-en/notes.txt": b"not the product's\n"}
+    for path, data in elsewhere.items():
+        sb.write(path, data)
+    sb.makedirs(P)
+    sb.symlink(P + "/backup", "/srv/other")
+    sb.symlink(P + "/en", "/srv/other-en")
+    install(sb, pkg)
+    assert not sb.is_link(P + "/backup") and not sb.is_link(P + "/en")
+    assert sb.read(P + "/backup/include/capi20.h") == SYSTEM_FILES["/usr/include/capi20.h"][1]
+    uninstall(sb)
+    assert_system_files_back(sb)
+    assert_product_gone(sb)
+    for path, data in elsewhere.items():
+        assert sb.read(path) == data
+    assert sorted(sb.listdir("/srv/other")) == ["include", "lib"]
+    assert sb.listdir("/srv/other/lib") == ["libcapi20.so.3"]
+    assert sb.listdir("/srv/other/include") == ["capi20.h"]
+    assert sb.listdir("/srv/other-en") == ["notes.txt"]
