@@ -103,7 +103,7 @@ namespace {
 // root.
 std::vector<std::string> PartsBelow(const std::string& root, const std::string& path) {
     std::vector<std::string> parts;
-    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0 ||
+    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0 ||
         path[root.size()] != '/') {
         return parts;
     }
@@ -119,8 +119,10 @@ std::vector<std::string> PartsBelow(const std::string& root, const std::string& 
 // directory of the installer's own takes its place. Root itself may be a link (an administrator
 // may have moved the product directory).
 bool MakeDirectoriesBelow(const wxString& root, const wxString& dir) {
+    const std::vector<std::string> parts = PartsBelow(FsPath(root), FsPath(dir));
+    if (parts.empty()) return MakeDirectories(dir);  // root itself, or a directory outside it
     if (!MakeDirectories(root)) return false;
-    for (const std::string& part : PartsBelow(FsPath(root), FsPath(dir))) {
+    for (const std::string& part : parts) {
         struct stat entry;
         if (lstat(part.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
             unlink(part.c_str()) != 0) {

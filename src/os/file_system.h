@@ -38,7 +38,8 @@ constexpr int DirectoryMode = 0755;
 [[nodiscard]] bool MakeDirectories(const wxString& dir);
 
 // The same below root, where a link in place of a directory is removed and a directory made
-// instead: nothing below root is ever reached through a link. Root itself may be a link.
+// instead: nothing below root is ever reached through a link. Root itself may be a link. A
+// directory that is not below root (or an empty root) is made as MakeDirectories makes it.
 [[nodiscard]] bool MakeDirectoriesBelow(const wxString& root, const wxString& dir);
 
 // True when dir is a directory and every part of it below root is a directory of its own, not a
