@@ -16,3 +16,6 @@ bool IsPartialFileName(const std::string& name);
 // Removes, from the directory itself (never from a subdirectory, never through a link), the
 // partial files and links a writer that did not finish left there. Returns the paths removed.
 std::vector<std::string> RemovePartialFiles(const std::string& dir);
+
+// The same, for the partial files of one target only, in its directory.
+std::vector<std::string> RemovePartialFilesOf(const std::string& target);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "testing/scratch.h"
 
@@ -36,4 +37,27 @@ TEST(PartialFile, RemovesWhatAWriterLeftAndNothingElse) {
     EXPECT_TRUE(ExistsEntry(dir + "/.d.partial-abcdef"));
     EXPECT_TRUE(RemovePartialFiles(dir + "/missing").empty());
 }
+// The next write of one file clears what a killed run left of that file, and nothing else.
+TEST(PartialFile, OfOneTargetOnly) {
+    ScratchDir scratch;
+    const std::string dir = scratch.Path();
+    for (const char* name : {".10-telvar.rules.partial-Ab3xY9", ".10-telvar.rules.partial-short",
+                             "10-telvar.rules", ".other.rules.partial-Ab3xY9",
+                             ".10-telvar.rules.partial-Ab3xY9z", ".10-telvar.rules.Ab3xY9"}) {
+        WriteFile(dir + "/" + name, "x");
+    }
+    ASSERT_EQ(mkdir((dir + "/.10-telvar.rules.partial-Dir123").c_str(), 0755), 0);
+    EXPECT_EQ(RemovePartialFilesOf(dir + "/10-telvar.rules"),
+              std::vector<std::string>{dir + "/.10-telvar.rules.partial-Ab3xY9"});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         ".10-telvar.rules.Ab3xY9", ".10-telvar.rules.partial-Ab3xY9z",
+                         ".10-telvar.rules.partial-Dir123", ".10-telvar.rules.partial-short",
+                         ".other.rules.partial-Ab3xY9", "10-telvar.rules"}));
+}
+
 }  // namespace

@@ -2,15 +2,12 @@
 // that the target path only ever holds a whole file: the old one or the new one.
 #include "os/target_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <wx/log.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,23 +23,6 @@ mode_t ProcessUmask() {
     const mode_t mask = umask(0);
     umask(mask);
     return mask;
-}
-
-// Beside the target, hidden, so that no listing by pattern takes it for one of the product's
-// files while it is being written, and marked as partial, so that what a killed run left is
-// found again.
-std::string TemporaryPattern(const std::string& target) {
-    return PartialFilePattern(target);
-}
-
-// What mkostemp puts in place of the six X.
-bool IsTemporaryName(const std::string& entry, const std::string& pattern) {
-    const size_t fixed = pattern.size() - 6;
-    if (entry.size() != pattern.size() || entry.compare(0, fixed, pattern, 0, fixed) != 0) {
-        return false;
-    }
-    return std::all_of(entry.begin() + fixed, entry.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool GiveMode(int fd, const std::string& target, int mode, TargetMode rule) {
@@ -90,22 +70,6 @@ bool IsReplaceableTarget(const wxString& path) {
     return S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode);
 }
 
-void RemoveLeftTemporaries(const wxString& path) {
-    const std::string pattern = TemporaryPattern(FsPath(path));
-    const size_t slash = pattern.rfind('/');
-    const std::string dir = slash == std::string::npos ? "./" : pattern.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    DIR* listing = opendir(dir.c_str());
-    if (!listing) return;
-    while (const dirent* entry = readdir(listing)) {
-        if (!IsTemporaryName(entry->d_name, name)) continue;
-        const std::string left = dir + entry->d_name;
-        struct stat st;
-        if (lstat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(left.c_str());
-    }
-    closedir(listing);
-}
-
 TargetFile::~TargetFile() {
     Drop();
 }
@@ -118,7 +82,8 @@ bool TargetFile::Create(const wxString& path, int mode, TargetMode rule) {
                    ShownPath(Target));
         return false;
     }
-    Temporary = TemporaryPattern(Target);
+    // Beside the target, hidden, and marked as partial, so that what a killed run left is found.
+    Temporary = PartialFilePattern(Target);
     Descriptor = mkostemp(&Temporary[0], O_CLOEXEC);
     if (Descriptor < 0) {
         Temporary.clear();

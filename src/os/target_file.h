@@ -20,12 +20,6 @@ enum class TargetMode {
 // directory, a FIFO, a device, a socket) is left alone.
 bool IsReplaceableTarget(const wxString& path);
 
-// Removes what a run killed while writing path left beside it: regular files named as this
-// writer names its temporary files for path. Only one run writes at a time (the run lock), so none
-// of them is still being written. Worth its directory listing for system files; the product
-// directory goes as a whole.
-void RemoveLeftTemporaries(const wxString& path);
-
 // Until Commit the target keeps whatever it had: a program running from it, or a library mapped
 // from it, goes on with the old file. A file that is dropped or fails leaves no temporary file.
 class TargetFile {

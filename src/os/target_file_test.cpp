@@ -119,25 +119,4 @@ TEST(TargetFile, KeepsExtendedAttributesWhenAsked) {
     EXPECT_STREQ(value, "admin");
 }
 
-// What a killed run left beside a system file goes with the next write; nothing else does.
-TEST(TargetFile, TemporariesLeftByAKilledRunAreRemoved) {
-    ScratchDir dir;
-    for (const char* name : {".10-telvar.rules.partial-Ab3xY9", ".10-telvar.rules.partial-short",
-                             "10-telvar.rules", ".other.rules.partial-Ab3xY9",
-                             ".10-telvar.rules.partial-Ab3xY9z", ".10-telvar.rules.Ab3xY9"}) {
-        dir.Write(name, "x");
-    }
-    ASSERT_EQ(mkdir((dir / ".10-telvar.rules.partial-Dir123").c_str(), 0755), 0);
-    RemoveLeftTemporaries(wxString(dir / "10-telvar.rules"));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         ".10-telvar.rules.Ab3xY9", ".10-telvar.rules.partial-Ab3xY9z",
-                         ".10-telvar.rules.partial-Dir123", ".10-telvar.rules.partial-short",
-                         ".other.rules.partial-Ab3xY9", "10-telvar.rules"}));
-}
-
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "os/entry_kind.h"
+#include "os/partial_file.h"
 #include "os/target_file.h"
 
 namespace {
@@ -51,7 +52,8 @@ bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& 
 bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
     // Without an old file the new one is an ordinary 0644 file.
     const TargetMode rule = EntryExists(path) ? TargetMode::KeepExisting : TargetMode::Exact;
-    RemoveLeftTemporaries(path);
+    // What a killed run left half-written of this file goes; the names need no report.
+    static_cast<void>(RemovePartialFilesOf(FsPath(path)));
     TargetFile file;
     if (!file.Create(path, 0644, rule) || !file.KeepExtendedAttributes() ||
         !file.Write(contents.data(), contents.size()) || !file.Sync() || !file.Commit()) {
