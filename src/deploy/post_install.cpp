@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "branding/oem_info.h"
+#include "core/backup_reach.h"
 #include "core/exec.h"
 #include "core/installation_layout.h"
 #include "core/installer.h"
@@ -44,13 +45,13 @@ std::vector<std::string> BackUp(const BackupRow& row, const wxString& product, F
     return stayed;
 }
 
-void LinkLibraries(const BackupRow& row, const wxString& product, bool wide) {
-    const wxString library = product + (wide ? WideLibraryEntry : NarrowLibraryEntry);
+void LinkLibraries(const RowReach& reach, const wxString& product) {
+    const wxString library = product + (reach.Wide ? WideLibraryEntry : NarrowLibraryEntry);
     for (const LibraryLink& link : LibraryLinks) {
         // A link is made only where nothing is: an entry the backup left is the system's. A
         // link that cannot be made leaves the directory as it was; nothing depends on it.
-        static_cast<void>(
-            MakeSymlink(row.SystemDir + wxString(wxT("/")) + link.Name, library + link.Version));
+        static_cast<void>(MakeSymlink(reach.Row->SystemDir + wxString(wxT("/")) + link.Name,
+                                      library + link.Version));
     }
 }
 
@@ -74,26 +75,25 @@ bool InstallHeaders(const BackupRow& row, const wxString& product, FILE* log) {
     return ok;
 }
 
-// The word-size directories only where the system has them; the main one always, with the
-// library of the machine's own word size.
-bool InstallLibraries(const BackupRow& row, const wxString& product, int platform, FILE* log) {
-    const bool machineRow = row.Kind == BackupKind::MachineLibraries;
-    if (!machineRow && !wxDirExists(row.SystemDir)) return true;
-    const bool ok = BackUp(row, product, log).empty();
-    const bool wide =
-        machineRow ? (platform & PlatformX86_64) != 0 : row.Kind == BackupKind::WideLibraries;
-    LinkLibraries(row, product, wide);
+// The word-size directories only where the system has them; the main one always.
+bool InstallLibraries(const RowReach& reach, const wxString& product, FILE* log) {
+    const bool machineRow = reach.Row->Kind == BackupKind::MachineLibraries;
+    if (!machineRow && reach.How == Reach::Missing) return true;
+    const bool ok = BackUp(*reach.Row, product, log).empty();
+    LinkLibraries(reach, product);
     return ok;
 }
 
-// Every row is worked through whatever the earlier ones achieved.
+// Every row is worked through whatever the earlier ones achieved. A directory that several rows
+// reach (/usr/lib64 a link to lib) is worked on once, by the row that speaks for it: a second
+// pass would take the links just made for the system's own files.
 bool InstallSystemFiles(const wxString& product, int platform, FILE* log) {
     bool ok = true;
-    for (const BackupRow& row : BackupTable) {
-        if (row.Made != Age::Current) continue;
-        const bool rowOk = row.Kind == BackupKind::Headers
-                               ? InstallHeaders(row, product, log)
-                               : InstallLibraries(row, product, platform, log);
+    for (const RowReach& reach : CurrentBackupReach((platform & PlatformX86_64) != 0)) {
+        if (reach.How == Reach::Shared) continue;
+        const bool rowOk = reach.Row->Kind == BackupKind::Headers
+                               ? InstallHeaders(*reach.Row, product, log)
+                               : InstallLibraries(reach, product, log);
         ok = ok && rowOk;
     }
     return ok;

@@ -19,6 +19,7 @@
 #include "os/entry_kind.h"
 #include "os/entry_move.h"
 #include "os/file_system.h"
+#include "os/mount_boundary.h"
 
 namespace {
 
@@ -50,12 +51,6 @@ std::vector<DirEntry> ReadEntries(int dirFd) {
 
 void RemoveEntryAt(int dirFd, const std::string& dirPath, const DirEntry& entry);
 
-bool OnSameFileSystem(int parentFd, int childFd) {
-    struct stat parent, child;
-    return fstat(parentFd, &parent) == 0 && fstat(childFd, &child) == 0 &&
-           parent.st_dev == child.st_dev;
-}
-
 // Empties the directory open as dirFd: subdirectories first, depth first, then everything else.
 void EmptyDirectoryAt(int dirFd, const std::string& dirPath) {
     std::vector<DirEntry> entries = ReadEntries(dirFd);
@@ -77,8 +72,9 @@ void RemoveEntryAt(int dirFd, const std::string& dirPath, const DirEntry& entry)
     }
     // O_NOFOLLOW: should the directory have been swapped for a link meanwhile, it is not entered.
     int subFd = openat(dirFd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (subFd >= 0 && !OnSameFileSystem(dirFd, subFd)) {
-        // Somebody's file system is mounted here: it is theirs, not part of the tree.
+    if (subFd >= 0 && IsMountBoundary(dirFd, subFd)) {
+        // Somebody mounted something here, a bind mount of this very file system included: it
+        // is theirs, not part of the tree.
         wxLogError(wxT("Directory '%s' is the mount point of another file system; it is left as "
                        "it is"),
                    ShownPath(path));
@@ -108,10 +104,20 @@ std::vector<std::string> RestoreFiles(const wxString& backupDir, const wxString&
                                       const wxString& pattern) {
     std::vector<std::string> kept;
     // A backup directory that is a link would restore files from wherever it points.
-    if (!IsRealDirectory(backupDir) || !wxDirExists(systemDir)) return kept;
+    if (!IsRealDirectory(backupDir)) return kept;
     const std::string from = FsPath(backupDir);
     const std::string to = FsPath(systemDir);
-    for (const std::string& name : MatchingNames(from, FsPath(pattern))) {
+    const std::vector<std::string> names = MatchingNames(from, FsPath(pattern));
+    if (!wxDirExists(systemDir)) {
+        // Nowhere to go (the directory is gone, or a link to nothing): the backups wait for it.
+        for (const std::string& name : names) {
+            wxLogError(wxT("Directory '%s' does not exist; '%s' stays"), systemDir,
+                       ShownPath(from + "/" + name));
+            kept.push_back(from + "/" + name);
+        }
+        return kept;
+    }
+    for (const std::string& name : names) {
         if (MoveEntry(from + "/" + name, to + "/" + name)) continue;
         wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), ShownPath(from + "/" + name),
                       ShownPath(to + "/" + name));

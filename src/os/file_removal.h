@@ -17,8 +17,9 @@
 
 // Moves the backed-up entries matching pattern back into the system directory, each over the
 // entry of its name, which stays as it was when the move fails. Returns the backups that could
-// not be put back; they stay in the backup directory. Each failure is also reported on the
-// toolkit's log target.
+// not be put back, every one of them when the system directory is not a directory (missing, a
+// file, a dangling link); they stay in the backup directory. Each failure is also reported on
+// the toolkit's log target.
 [[nodiscard]] std::vector<std::string> RestoreFiles(const wxString& backupDir,
                                                     const wxString& systemDir,
                                                     const wxString& pattern);

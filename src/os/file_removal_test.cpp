@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -146,15 +147,10 @@ TEST_F(RemovalHelpers, RestoreFilesNeitherDescendsNorFollows) {
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi-canary"), "canary");
 }
 
-TEST_F(RemovalHelpers, RestoreFilesNeedsBothDirectories) {
-    WriteFile(scratch_ / "backup/libcapi20.so.3", "lib");
+TEST_F(RemovalHelpers, RestoreFilesWithoutABackupDirectoryTakesNothing) {
     WriteFile(scratch_ / "elsewhere/libcapi20.so.2", "outside the backup tree");
     Link(scratch_ / "elsewhere", scratch_ / "backup-link");
     fs::create_directories(scratch_ / "system");
-
-    EXPECT_TRUE(RestoreFiles(scratch_ / "backup", scratch_ / "missing-system", "libcapi*").empty());
-    EXPECT_EQ(ReadFile(scratch_ / "backup/libcapi20.so.3"), "lib");
-    EXPECT_FALSE(ExistsEntry(scratch_ / "missing-system"));
 
     EXPECT_TRUE(RestoreFiles(scratch_ / "missing-backup", scratch_ / "system", "libcapi*").empty());
     // A backup directory that is a link is not a backup directory: nothing is taken from its
@@ -162,6 +158,44 @@ TEST_F(RemovalHelpers, RestoreFilesNeedsBothDirectories) {
     EXPECT_TRUE(RestoreFiles(scratch_ / "backup-link", scratch_ / "system", "libcapi*").empty());
     EXPECT_TRUE(fs::is_empty(scratch_ / "system"));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi20.so.2"), "outside the backup tree");
+}
+
+// A system directory that is not there to take the backups back keeps every one of them where it
+// is, and names each as kept, so that the backup tree is not deleted with them.
+TEST_F(RemovalHelpers, RestoreFilesKeepsEveryBackupWithoutASystemDirectory) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& system);
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) {}},
+        {"a file", [](const std::string& system) { WriteFile(system, "not a directory"); }},
+        {"a dangling link", [](const std::string& system) { Link(system + "-gone", system); }},
+        {"a link to a file",
+         [](const std::string& system) {
+             WriteFile(system + "-file", "not a directory");
+             Link(system + "-file", system);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string backup = scratch_ / ("backup" + std::to_string(n));
+        const std::string system = scratch_ / ("system" + std::to_string(n++));
+        WriteFile(backup + "/libcapi20.so.3", "system library", 0751);
+        Link("libcapi20.so.3", backup + "/libcapi20.so");
+        WriteFile(backup + "/other.so", "not matching");
+        c.make(system);
+
+        std::vector<std::string> kept = RestoreFiles(backup, system, "libcapi*");
+
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept,
+                  (std::vector<std::string>{backup + "/libcapi20.so", backup + "/libcapi20.so.3"}))
+            << c.what;
+        EXPECT_EQ(ReadFile(backup + "/libcapi20.so.3"), "system library") << c.what;
+        EXPECT_EQ(LinkTarget(backup + "/libcapi20.so"), "libcapi20.so.3") << c.what;
+        EXPECT_FALSE(ExistsEntry(system + "-gone")) << c.what;
+    }
 }
 
 TEST_F(RemovalHelpers, RestoreFilesAcrossFileSystemsKeepsLinksAndFiles) {

@@ -2,9 +2,11 @@
 // mechanism, give the system its own CAPI files back and delete what the installation added.
 // What to remove comes from the installation layout, legacy rows included.
 #include <wx/filefn.h>
+#include <wx/log.h>
 
 #include <string>
 
+#include "core/backup_reach.h"
 #include "core/exec.h"
 #include "core/inittab_entry.h"
 #include "core/installation_layout.h"
@@ -63,27 +65,47 @@ void WithdrawService(const wxString& product, FILE* log) {
     RemoveAll(AllPaths(RcLinks()));
 }
 
-// Older installations' rows first: a backup of the same name in the current place wins. A
-// backup that could not be put back keeps the whole backup tree, and the phase fails.
-bool RestoreBackups(const wxString& product, FILE* log) {
-    if (!wxDirExists(product + BackupTreeEntry)) return true;
-    bool restored = true;
-    for (Age age : {Age::Legacy, Age::Current}) {
-        for (const BackupRow& row : BackupTable) {
-            // A backup directory reached through a link below the product directory holds
-            // somebody else's files, not backups: they are not moved into the system.
-            if (row.Made != age || !IsRealDirectoryBelow(product, product + row.BackupDir)) {
-                continue;
-            }
-            for (const std::string& kept :
-                 RestoreFiles(product + row.BackupDir, row.SystemDir, row.Pattern)) {
-                WriteLogEntry(log, wxT("Couldn't restore %s"), ShownPath(kept).wc_str());
-                restored = false;
-            }
-        }
+// A row whose directory another row owns now (/usr/lib32 made a link to lib since the
+// installation) has no place for its backups: putting them there would overwrite the owner's.
+// They wait for their own directory to come back.
+std::vector<std::string> WaitingBackups(const BackupRow& row, const wxString& backupDir) {
+    std::vector<std::string> kept;
+    const std::string from = FsPath(backupDir);
+    for (const std::string& name : MatchingNames(from, FsPath(row.Pattern))) {
+        wxLogError(wxT("Directory '%s' now leads to another backup's directory; '%s' stays"),
+                   row.SystemDir, ShownPath(from + "/" + name));
+        kept.push_back(from + "/" + name);
     }
-    if (restored) RemoveDirectory(product + BackupTreeEntry);
-    return restored;
+    return kept;
+}
+
+// Older installations' rows first: a backup of the same name in the current place wins. Each
+// directory takes back the backups of the one row that owns it now, so no backup is put over
+// another. A backup that could not be put back keeps the whole backup tree, and the phase fails.
+bool RestoreBackups(const wxString& product, bool wideMachine, FILE* log) {
+    if (!wxDirExists(product + BackupTreeEntry)) return true;
+    std::vector<std::string> kept;
+    auto restore = [&](const BackupRow& row, bool owned) {
+        const wxString backupDir = product + row.BackupDir;
+        // A backup directory reached through a link below the product directory holds
+        // somebody else's files, not backups: they are not moved into the system.
+        if (!IsRealDirectoryBelow(product, backupDir)) return;
+        const std::vector<std::string> rowKept =
+            owned ? RestoreFiles(backupDir, row.SystemDir, row.Pattern)
+                  : WaitingBackups(row, backupDir);
+        kept.insert(kept.end(), rowKept.begin(), rowKept.end());
+    };
+    for (const BackupRow& row : BackupTable) {
+        if (row.Made == Age::Legacy) restore(row, true);
+    }
+    for (const RowReach& reach : CurrentBackupReach(wideMachine)) {
+        restore(*reach.Row, reach.How != Reach::Shared);
+    }
+    for (const std::string& path : kept) {
+        WriteLogEntry(log, wxT("Couldn't restore %s"), ShownPath(path).wc_str());
+    }
+    if (kept.empty()) RemoveDirectory(product + BackupTreeEntry);
+    return kept.empty();
 }
 
 // Only after the restore, so that a system file of the same name is back in its place and
@@ -120,7 +142,7 @@ bool Installer::PreInstall() {
     RemoveHalfWrittenFiles(LogStream);
     StopService(ProductDir, LogStream);
     WithdrawService(ProductDir, LogStream);
-    const bool restored = RestoreBackups(ProductDir, LogStream);
+    const bool restored = RestoreBackups(ProductDir, (Platform & PlatformX86_64) != 0, LogStream);
     RemoveDriver(ProductDir);
     RemoveLinksIntoProduct(ProductDir);
     RemoveUdevRules(LogStream);

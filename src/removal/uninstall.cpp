@@ -12,10 +12,11 @@ bool Installer::Uninstall() {
 }
 
 // The running uninstaller is deleted with the product directory; the process goes on running.
-// What stays (a file system mounted inside, an entry that cannot be deleted) is named on standard
-// error and the uninstall goes on, as it does for every other entry.
+// What stays (anything mounted inside, an entry that cannot be deleted) is named on standard
+// error; the product is then not completely removed, and the run must not say it is.
 bool Installer::RemoveProduct() {
-    if (!RemoveTree(ProductDir)) Log(wxT("Couldn't remove %s completely"), ProductDir);
+    const bool removed = RemoveTree(ProductDir);
+    if (!removed) Log(wxT("Couldn't remove %s completely"), ProductDir);
     static_cast<void>(RemoveIfExists(ConfigurationFilePath()));
-    return true;
+    return removed;
 }

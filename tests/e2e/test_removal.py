@@ -176,8 +176,6 @@ def test_backups_restored_as_the_rows_say(sandbox):
     sb.write(P + "/backup/lib/.libcapi20.so.hidden", "never restored")
     sb.write(P + "/backup/include/capi20.h.orig", "not a header name")
     sb.write(P + "/backup/lib/not-capi", "not matching")
-    sb.remove("/usr/lib64")  # its backups go with the tree
-    sb.write(P + "/backup/lib64/libcapi20.so.3", "nowhere to go")
 
     r = run_uninstaller(sb)
 
@@ -185,8 +183,7 @@ def test_backups_restored_as_the_rows_say(sandbox):
     assert sb.read_text("/usr/lib/libcapi20.so.2") == "older backup"
     assert sb.mode("/usr/lib/libcapi20.so.2") == 0o700
     assert sb.read_text("/usr/include/capiutils.h") == "older header"
-    for path in ("/usr/lib/.libcapi20.so.hidden", "/usr/include/capi20.h.orig", "/usr/lib/not-capi",
-                 "/usr/lib64"):
+    for path in ("/usr/lib/.libcapi20.so.hidden", "/usr/include/capi20.h.orig", "/usr/lib/not-capi"):
         assert not sb.exists(path), path
     assert sb.read("/usr/lib/libcapi20.so.3") == SYSTEM_FILES["/usr/lib/libcapi20.so.3"][1]
     assert not sb.exists(P)

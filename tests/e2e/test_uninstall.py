@@ -351,7 +351,8 @@ def test_a_file_system_mounted_inside_the_product_directory_is_left_alone(sandbo
     sb.mount_tmpfs(P + "/data", "1m")
     sb.write(P + "/data/records", b"somebody's data")
     r = sb.run([P + "/uninstall"], env=GERMAN)
-    assert r.status == 0, r.stdout + r.stderr
+    assert r.status == 7, r.stdout + r.stderr
+    assert not REMOVAL_MESSAGE.search(r.stdout), r.stdout
     assert sb.read(P + "/data/records") == b"somebody's data"
     assert sb.listdir(P) == ["data"]
     assert "is the mount point of another file system" in r.stderr

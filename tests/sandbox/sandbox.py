@@ -349,6 +349,14 @@ class Sandbox(Tree):
         subprocess.run(["nsenter", "-t", str(self.holder.pid), "-m", "-r", "-w",
                         "mount", "-t", "tmpfs", "-o", options, "sandbox-tmpfs", path], check=True)
 
+    def bind_mount(self, source: str, path: str) -> None:
+        """Binds the directory `source` onto `path` for the rest of the sandbox's life: another
+        mount of the same file system, seen by every later run."""
+        if not self.exists(path):
+            self.makedirs(path)
+        subprocess.run(["nsenter", "-t", str(self.holder.pid), "-m", "-r", "-w",
+                        "mount", "--bind", source, path], check=True)
+
     def _make_mountpoints(self, tmpfs: Mapping[str, str]) -> List[str]:
         made = []
         for path in tmpfs:
