@@ -145,3 +145,20 @@ bool RemoveTree(const wxString& dir) {
     wxLogSysError(wxT("Directory '%s' couldn't be deleted"), dir);
     return false;
 }
+
+bool RemoveSubtree(const wxString& dir) {
+    const std::string path = FsPath(dir);
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool mounted = parentFd >= 0 && dirFd >= 0 && IsMountBoundary(parentFd, dirFd);
+    if (parentFd >= 0) close(parentFd);
+    if (dirFd >= 0) close(dirFd);
+    if (!mounted) return RemoveTree(dir);
+    wxLogError(wxT("Directory '%s' is the mount point of another file system; it is left as it is"),
+               ShownPath(path));
+    return false;
+}

@@ -27,3 +27,7 @@
 // Deletes a directory with everything in it, never descending through a link; true when it is
 // gone or was never there.
 [[nodiscard]] bool RemoveTree(const wxString& dir);
+
+// RemoveTree for a directory inside a tree being taken apart: a directory that is itself where a
+// mount begins belongs to whoever mounted it and is left as it is (false).
+[[nodiscard]] bool RemoveSubtree(const wxString& dir);

@@ -71,6 +71,7 @@ std::string Boundaries(const std::string& scratch) {
     for (const char* name : {"plain", "bound", "tmpfs"})
         marks += BoundaryMark(tree, tree + "/" + name);
     wxLogNull quiet;
+    marks += RemoveSubtree(tree + "/bound") ? " subtree-removed" : " subtree-kept";
     const bool removed = RemoveTree(tree);
     marks += removed ? " removed" : " kept";
     marks += " " + ReadFile(tree + "/bound/records") + "," + ReadFile(tree + "/tmpfs/data");
@@ -88,7 +89,7 @@ TEST(MountBoundary, TheMountDecidesNotTheDevice) {
     const std::string result = InPrivateMounts(Boundaries, scratch.Path());
 
     if (result.empty()) GTEST_SKIP() << "needs a mount namespace of its own (root)";
-    EXPECT_EQ(result, "-BB kept somebody's records,tmpfs data plain-gone");
+    EXPECT_EQ(result, "-BB subtree-kept kept somebody's records,tmpfs data plain-gone");
     EXPECT_EQ(ReadFile(scratch / "elsewhere/records"), "somebody's records");
 }
 

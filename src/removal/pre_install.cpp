@@ -30,8 +30,9 @@ void RemoveAll(const std::vector<wxString>& paths) {
     for (const wxString& path : paths) Remove(path);
 }
 
+// The product's own subdirectories; one that somebody mounted something on stays.
 void RemoveDirectory(const wxString& dir) {
-    static_cast<void>(RemoveTree(dir));
+    static_cast<void>(RemoveSubtree(dir));
 }
 
 void RemoveLink(const wxString& path, const wxString& product) {

@@ -197,7 +197,8 @@ def test_a_directory_changed_after_the_installation_keeps_its_backups(sandbox, n
     assert not sb.exists(P)
 
 
-def test_a_bind_mount_inside_the_product_directory_is_left_alone(sandbox):
+@pytest.mark.parametrize("inside", ["data", "build"])
+def test_a_bind_mount_inside_the_product_directory_is_left_alone(sandbox, inside):
     sb = sandbox
     pkg = prepare(sb, "x86_64", {LIB32: "dir", LIB64: "dir"}, (LIB,))
     before = system_files(sb)
@@ -205,15 +206,15 @@ def test_a_bind_mount_inside_the_product_directory_is_left_alone(sandbox):
     assert r.status == 0, r.stdout + r.stderr
     # The same file system as the product directory: only the mount tells them apart.
     sb.write("/srv/records/deep/file", "somebody's records")
-    sb.bind_mount("/srv/records", P + "/data")
+    sb.bind_mount("/srv/records", P + "/" + inside)
 
     r = run_uninstaller(sb)
 
     assert r.status == 7, r.stdout + r.stderr
     assert not REMOVAL_MESSAGE.search(r.stdout), r.stdout
     assert sb.read_text("/srv/records/deep/file") == "somebody's records"
-    assert sb.read_text(P + "/data/deep/file") == "somebody's records"
-    assert sb.listdir(P) == ["data"]
-    assert "Directory '%s/data' is the mount point of another file system" % P in r.stderr
+    assert sb.read_text(P + "/" + inside + "/deep/file") == "somebody's records"
+    assert sb.listdir(P) == [inside]
+    assert "Directory '%s/%s' is the mount point of another file system" % (P, inside) in r.stderr
     assert "Couldn't remove %s completely" % P in log_messages(sb.log())
     assert_back(sb, before)
