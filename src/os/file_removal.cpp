@@ -37,6 +37,8 @@ std::vector<DirEntry> ReadEntries(int dirFd) {
         close(listFd);
         return entries;
     }
+    // The copy shares its position with dirFd, which an earlier listing left at the end.
+    rewinddir(dir);
     while (dirent* ent = readdir(dir)) {
         std::string name = ent->d_name;
         if (name == "." || name == "..") continue;
@@ -137,11 +139,16 @@ bool RemoveTree(const wxString& dir) {
         return false;
     }
     int dirFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool emptied = false;
     if (dirFd >= 0) {
         EmptyDirectoryAt(dirFd, path);
+        emptied = ReadEntries(dirFd).empty();
         close(dirFd);
     }
     if (rmdir(path.c_str()) == 0) return true;
+    // A directory that is itself where somebody mounted a file system stays as that mount's
+    // root; once it is empty nothing of the tree is left.
+    if (errno == EBUSY && emptied) return true;
     wxLogSysError(wxT("Directory '%s' couldn't be deleted"), dir);
     return false;
 }

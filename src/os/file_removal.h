@@ -24,8 +24,9 @@
                                                     const wxString& systemDir,
                                                     const wxString& pattern);
 
-// Deletes a directory with everything in it, never descending through a link; true when it is
-// gone or was never there.
+// Deletes a directory with everything in it, never descending through a link nor into anything
+// mounted inside; true when it is gone or was never there, or is left empty as the root of a
+// mount of its own.
 [[nodiscard]] bool RemoveTree(const wxString& dir);
 
 // RemoveTree for a directory inside a tree being taken apart: a directory that is itself where a

@@ -76,6 +76,12 @@ std::string Boundaries(const std::string& scratch) {
     marks += removed ? " removed" : " kept";
     marks += " " + ReadFile(tree + "/bound/records") + "," + ReadFile(tree + "/tmpfs/data");
     marks += ExistsEntry(tree + "/plain") ? " plain-left" : " plain-gone";
+    // A tree that is itself a mount's root is emptied and stays as that root.
+    const std::string mounted = scratch + "/mounted";
+    if (mount("scratch-tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0) return "mount failed";
+    WriteFile(mounted + "/deep/file", "the product's");
+    marks += RemoveTree(mounted) ? " root-removed" : " root-kept";
+    marks += ExistsEntry(mounted + "/deep") ? "-full" : "-empty";
     return marks;
 }
 
@@ -85,11 +91,13 @@ TEST(MountBoundary, TheMountDecidesNotTheDevice) {
     WriteFile(scratch / "tree/plain/file", "the product's");
     fs::create_directories(scratch / "tree/bound");
     fs::create_directories(scratch / "tree/tmpfs");
+    fs::create_directories(scratch / "mounted");
 
     const std::string result = InPrivateMounts(Boundaries, scratch.Path());
 
     if (result.empty()) GTEST_SKIP() << "needs a mount namespace of its own (root)";
-    EXPECT_EQ(result, "-BB subtree-kept kept somebody's records,tmpfs data plain-gone");
+    EXPECT_EQ(result,
+              "-BB subtree-kept kept somebody's records,tmpfs data plain-gone root-removed-empty");
     EXPECT_EQ(ReadFile(scratch / "elsewhere/records"), "somebody's records");
 }
 
