@@ -113,7 +113,7 @@ std::vector<std::string> RestoreFiles(const wxString& backupDir, const wxString&
     if (!wxDirExists(systemDir)) {
         // Nowhere to go (the directory is gone, or a link to nothing): the backups wait for it.
         for (const std::string& name : names) {
-            wxLogError(wxT("Directory '%s' does not exist; '%s' stays"), systemDir,
+            wxLogError(wxT("Directory '%s' is missing or not a directory; '%s' stays"), systemDir,
                        ShownPath(from + "/" + name));
             kept.push_back(from + "/" + name);
         }
