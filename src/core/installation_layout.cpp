@@ -57,6 +57,7 @@ const wxChar BuildDirEntry[] = wxT("/build");
 const wxChar DriverDirEntry[] = wxT("/driver");
 const wxChar MakefileEntry[] = wxT("/build/Makefile");
 const wxChar BackupTreeEntry[] = wxT("/backup");
+const wxChar PartialNamesEntry[] = wxT("/.temporary-names");
 const wxChar LegacyLibraryLinkEntry[] = wxT("/libcapi20.so");
 const wxChar* const CatalogLanguages[2] = {wxT("de"), wxT("en")};
 
