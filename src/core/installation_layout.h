@@ -107,6 +107,3 @@ wxString ConfigurationFilePath();
 std::vector<wxString> PathsOf(const std::vector<Artefact>& rows, Age age);
 std::vector<wxString> AllPaths(const std::vector<Artefact>& rows);
 
-// Every system directory an installation writes into, each once: where a killed run may have
-// left a file half-written.
-std::vector<wxString> SystemWriteDirs();
