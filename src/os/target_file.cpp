@@ -164,7 +164,9 @@ bool TargetFile::SetTimes(const struct timespec times[2]) {
     return futimens(Descriptor, times) == 0 || Fail("set the times of", errno);
 }
 
+// An entry without a time of its own keeps the time of writing.
 bool TargetFile::SetTimes(time_t when) {
+    if (when == static_cast<time_t>(-1)) return Descriptor >= 0;
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     return SetTimes(times);
 }

@@ -69,7 +69,7 @@ class TargetFile {
     // or -1.
     off_t Seek(off_t offset, int whence);
 
-    // Sets access and modification time.
+    // Sets access and modification time; a time of -1 leaves both as they are.
     bool SetTimes(const struct timespec times[2]);
     bool SetTimes(time_t when);
 

@@ -274,4 +274,23 @@ TEST(TargetFile, OwnerAndModeAsAsked) {
     EXPECT_EQ(st.st_mode & 07777, 04750u);
 }
 
+// Zip entries without a valid time give -1: the file keeps the time it was written at.
+TEST(TargetFile, TimesAsGivenAndNoneForMinusOne) {
+    const time_t fixed = 1000000000;  // 2001-09-09
+    for (time_t when : {fixed, static_cast<time_t>(-1)}) {
+        ScratchDir dir;
+        TargetFile file;
+        ASSERT_TRUE(file.Create(dir / "readme.txt", 0644, TargetMode::Exact));
+        EXPECT_TRUE(file.SetTimes(when)) << when;
+        ASSERT_TRUE(file.Commit()) << when;
+        struct stat st;
+        ASSERT_EQ(lstat((dir / "readme.txt").c_str(), &st), 0);
+        if (when == fixed) {
+            EXPECT_EQ(st.st_mtime, fixed);
+        } else {
+            EXPECT_GT(st.st_mtime, fixed);
+        }
+    }
+}
+
 }  // namespace
