@@ -2,8 +2,6 @@
 // installations made.
 #include "core/installation_layout.h"
 
-#include <algorithm>
-
 namespace {
 
 const wxChar ShortName[] = wxT("telvar");
@@ -57,6 +55,7 @@ const wxChar BuildDirEntry[] = wxT("/build");
 const wxChar DriverDirEntry[] = wxT("/driver");
 const wxChar MakefileEntry[] = wxT("/build/Makefile");
 const wxChar BackupTreeEntry[] = wxT("/backup");
+const wxChar PartialNamesEntry[] = wxT("/.temporary-names");
 const wxChar LegacyLibraryLinkEntry[] = wxT("/libcapi20.so");
 const wxChar* const CatalogLanguages[2] = {wxT("de"), wxT("en")};
 
@@ -169,19 +168,4 @@ std::vector<wxString> AllPaths(const std::vector<Artefact>& rows) {
     std::vector<wxString> paths;
     for (const Artefact& row : rows) paths.push_back(row.Path);
     return paths;
-}
-
-std::vector<wxString> SystemWriteDirs() {
-    std::vector<wxString> files = {SystemdUnitPath(), InittabPath, UdevRulesPath()};
-    for (const std::vector<Artefact>& rows : {InitScripts(), ToolLinks()}) {
-        for (const wxString& path : AllPaths(rows)) files.push_back(path);
-    }
-    std::vector<wxString> dirs;
-    for (const BackupRow& row : BackupTable) dirs.push_back(row.SystemDir);
-    for (const wxString& file : files) dirs.push_back(file.BeforeLast(wxT('/')));
-    std::vector<wxString> unique;
-    for (const wxString& dir : dirs) {
-        if (std::find(unique.begin(), unique.end(), dir) == unique.end()) unique.push_back(dir);
-    }
-    return unique;
 }

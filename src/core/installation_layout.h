@@ -53,6 +53,9 @@ extern const wxChar DriverDirEntry[];
 extern const wxChar MakefileEntry[];
 extern const wxChar BackupTreeEntry[];
 extern const wxChar LegacyLibraryLinkEntry[];
+// The record of every temporary name a run made while writing a file, so that the next run
+// removes what a killed one left half-written, and nothing else.
+extern const wxChar PartialNamesEntry[];
 // The catalog directories' names, "de" and "en"; entry N is P + "/" + name.
 extern const wxChar* const CatalogLanguages[2];
 
@@ -104,6 +107,3 @@ wxString ConfigurationFilePath();
 std::vector<wxString> PathsOf(const std::vector<Artefact>& rows, Age age);
 std::vector<wxString> AllPaths(const std::vector<Artefact>& rows);
 
-// Every system directory an installation writes into, each once: where a killed run may have
-// left a file half-written.
-std::vector<wxString> SystemWriteDirs();

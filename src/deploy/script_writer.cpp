@@ -2,33 +2,37 @@
 // "##OEMPATH##" standing for the product directory.
 #include "deploy/script_writer.h"
 
-#include <wx/filefn.h>
-#include <wx/textfile.h>
+#include <string>
 
 #include "core/setup_log.h"
-#include "os/file_removal.h"
-#include "os/file_system.h"
+#include "os/target_file.h"
 
+namespace {
+
+// UTF-8 without a byte-order mark, every line ended by a line feed.
+std::string ScriptText(ScriptTemplate lines, const wxString& productDir) {
+    std::string text;
+    for (ScriptTemplate line = lines; *line; ++line) {
+        wxString expanded(*line);
+        expanded.Replace(wxT("##OEMPATH##"), productDir);
+        text += expanded.utf8_str().data();
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+// A link at the path is replaced, never written through; the file takes the path only whole,
+// so a script that could not be written leaves what was there and fails the caller's phase.
 bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir, FILE* log,
                   int mode) {
-    // Whatever is at the path goes first, a dangling link included: creating the file through a
-    // dangling link would write wherever the link points.
-    // Should it stay, the creation below fails on it.
-    static_cast<void>(RemoveIfExists(path));
-
-    wxTextFile file;
-    if (!file.Create(path)) {
-        WriteLogMessage(log, wxString::Format(wxT("Failed to create script %s"), path));
-        return false;
+    const std::string text = ScriptText(lines, productDir);
+    TargetFile file;
+    if (file.Create(path, mode, TargetMode::Exact) && file.Write(text.data(), text.size()) &&
+        file.Commit()) {
+        return true;
     }
-    for (ScriptTemplate line = lines; *line; ++line) {
-        wxString text(*line);
-        text.Replace(wxT("##OEMPATH##"), productDir);
-        file.AddLine(text, wxTextFileType_Unix);
-    }
-    file.Write();
-    file.Close();
-    // The file is there and complete; a mode that cannot be set shows when it is run.
-    static_cast<void>(SetPermissions(path, mode));
-    return true;
+    WriteLogMessage(log, wxString::Format(wxT("Failed to create script %s"), path));
+    return false;
 }

@@ -12,6 +12,8 @@ using ScriptTemplate = const wxChar* const*;
 constexpr int ScriptMode = 0755;
 constexpr int UnitFileMode = 0644;
 
-// Writes path from the template with every "##OEMPATH##" replaced by productDir, with mode.
+// Writes path from the template with every "##OEMPATH##" replaced by productDir, with mode. False
+// when the file could not be written whole: the path keeps what it had, the reason is on
+// standard error and, given a log, "Failed to create script PATH" is logged.
 bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir, FILE* log,
                   int mode = ScriptMode);

@@ -84,4 +84,27 @@ TEST(CreateScript, MissingDirectoryFailsAndLogsOnlyWithALog) {
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1);
 }
 
+// Whatever stands at the path and is no file (a FIFO someone made, a directory) stays, and the
+// script counts as not written.
+TEST(CreateScript, AFifoOrDirectoryAtThePathFailsAndStays) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((dir / "directory").c_str(), 0755), 0);
+    for (const char* name : {"fifo", "directory"}) {
+        const std::string logPath = dir / "setup.log";
+        FILE* log = fopen(logPath.c_str(), "w");
+        ASSERT_NE(log, nullptr);
+        EXPECT_FALSE(CreateScript(wxString(dir / name), SampleTemplate, wxT("/p"), log)) << name;
+        fclose(log);
+        EXPECT_NE(ReadFile(logPath).find("Failed to create script " + dir / name),
+                  std::string::npos)
+            << name;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat((dir / "directory").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
 }  // namespace

@@ -8,97 +8,77 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <vector>
 
 #include "os/file_io.h"
 #include "os/partial_file.h"
+#include "os/target_file.h"
 
 namespace {
 
-// The first failure's errno, kept across the clean-up that follows it.
-class Outcome {
-  public:
-    bool Check(bool succeeded) {
-        if (!succeeded && Errno == 0) Errno = errno != 0 ? errno : EIO;
-        return Ok();
-    }
-    bool Ok() const { return Errno == 0; }
-    bool Report() const {
-        errno = Errno;
-        return Ok();
-    }
-
-  private:
-    int Errno = 0;
-};
-
-// Every byte the source had when it was looked at, no more and no less.
-bool CopyBytes(int from, int to, off_t size) {
+// Every byte the source had when it was looked at, no more and no less; reason tells why not.
+bool CopyBytes(int from, TargetFile& to, off_t size, int& reason) {
     std::vector<char> block(CopyBlockSize);
     off_t copied = 0;
     for (;;) {
         const ssize_t got = read(from, block.data(), block.size());
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0) reason = errno;
         if (got < 0) return false;
         if (got == 0) break;
-        if (!WriteAll(to, block.data(), static_cast<size_t>(got))) return false;
+        if (!to.Write(block.data(), static_cast<size_t>(got))) return false;
         copied += got;
     }
-    errno = EIO;  // the source changed size under the copy
+    if (copied != size) reason = EIO;  // the source changed size under the copy
     return copied == size;
 }
 
-// Owner first: a change of owner clears the set-id bits that the mode then puts back.
-bool KeepAttributes(int fd, const struct stat& source) {
-    const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    return fchown(fd, source.st_uid, source.st_gid) == 0 &&
-           fchmod(fd, source.st_mode & 07777) == 0 && futimens(fd, times) == 0;
-}
-
+// Owner, mode and times as the source had them; the writer sets the mode again after the owner,
+// whose change clears the set-id bits.
 bool CopyFile(const std::string& source, const std::string& destination) {
-    Outcome outcome;
     const int from = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (!outcome.Check(from >= 0)) return outcome.Report();
+    if (from < 0) return false;
     struct stat st;
-    if (outcome.Check(fstat(from, &st) == 0) && !S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        outcome.Check(false);
-    }
-    std::string temporary = PartialFilePattern(destination);
-    const int to = outcome.Ok() ? mkostemp(temporary.data(), O_CLOEXEC) : -1;
-    if (outcome.Check(to >= 0)) {
-        outcome.Check(CopyBytes(from, to, st.st_size) && KeepAttributes(to, st) && fsync(to) == 0);
-        outcome.Check(close(to) == 0);
-        if (outcome.Ok()) outcome.Check(rename(temporary.c_str(), destination.c_str()) == 0);
-        if (!outcome.Ok()) unlink(temporary.c_str());
+    int reason = 0;
+    bool copied = false;
+    if (fstat(from, &st) != 0) {
+        reason = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = EINVAL;
+    } else {
+        TargetFile copy(FailureReport::Quiet);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        copied = copy.Create(destination, st.st_mode & 07777, TargetMode::Exact) &&
+                 copy.GiveOwner(st.st_uid, st.st_gid) &&
+                 CopyBytes(from, copy, st.st_size, reason) && copy.SetTimes(times) && copy.Commit();
+        if (!copied && reason == 0) reason = copy.ErrorNumber();
     }
     close(from);
-    return outcome.Report();
+    errno = copied ? 0 : (reason != 0 ? reason : EIO);
+    return copied;
 }
 
 // A link has no descriptor to work through: it is made under a fresh name, given the owner and
 // times, and renamed into place.
 bool CopyLink(const std::string& source, const std::string& destination) {
-    Outcome outcome;
     struct stat st;
     std::vector<char> target(PATH_MAX + 1);
     const ssize_t length = readlink(source.c_str(), target.data(), target.size() - 1);
-    if (!outcome.Check(length >= 0 && lstat(source.c_str(), &st) == 0)) return outcome.Report();
-    target[length] = '\0';
-    std::string temporary = PartialFilePattern(destination);
-    // mkstemp only finds a free name; the link takes it over.
-    const int reserved = mkostemp(temporary.data(), O_CLOEXEC);
-    if (!outcome.Check(reserved >= 0)) return outcome.Report();
-    close(reserved);
+    if (length < 0 || lstat(source.c_str(), &st) != 0) return false;
+    target[static_cast<size_t>(length)] = '\0';
+    std::string temporary;
+    if (!CreatePartialLink(target.data(), destination, temporary)) return false;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    outcome.Check(unlink(temporary.c_str()) == 0 && symlink(target.data(), temporary.c_str()) == 0);
-    if (!outcome.Ok()) return outcome.Report();
-    outcome.Check(lchown(temporary.c_str(), st.st_uid, st.st_gid) == 0 &&
-                  utimensat(AT_FDCWD, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  rename(temporary.c_str(), destination.c_str()) == 0);
-    if (!outcome.Ok()) unlink(temporary.c_str());
-    return outcome.Report();
+    if (lchown(temporary.c_str(), st.st_uid, st.st_gid) == 0 &&
+        utimensat(AT_FDCWD, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 &&
+        rename(temporary.c_str(), destination.c_str()) == 0) {
+        ForgetPartialName(temporary);
+        return true;
+    }
+    const int reason = errno;
+    if (unlink(temporary.c_str()) == 0) ForgetPartialName(temporary);
+    errno = reason;
+    return false;
 }
 
 bool CopyEntry(const std::string& source, const std::string& destination) {

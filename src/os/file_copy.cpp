@@ -11,7 +11,6 @@
 
 #include "os/entry_kind.h"
 #include "os/file_io.h"
-#include "os/partial_file.h"
 #include "os/target_file.h"
 
 namespace {
@@ -58,8 +57,6 @@ CopyResult CopyRegularFile(const wxString& source, const wxString& destination) 
         wxLogSysError(wxT("can't open file '%s'"), source);
         return CopyResult::Failed;
     }
-    // What a killed run left half-written of this file goes; the names need no report.
-    static_cast<void>(RemovePartialFilesOf(FsPath(destination)));
     TargetFile copy;
     bool copied = copy.Create(destination, entry.st_mode & PermissionBits, TargetMode::Exact) &&
                   CopyData(from, copy, source) && copy.Commit();

@@ -1,25 +1,192 @@
-// Partial files: their names, and the removal of those a killed writer left behind.
+// Partial files: their names, the record of the names made, and the removal of what a killed
+// writer left behind.
 #include "os/partial_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <random>
+#include <set>
+
+#include "os/file_io.h"
 
 namespace {
-const std::string Mark = ".partial-";
-const size_t RandomLength = 6;  // what mkstemp puts in place of "XXXXXX"
-}  // namespace
 
-std::string PartialFilePattern(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    return target.substr(0, nameStart) + "." + target.substr(nameStart) + Mark +
-           std::string(RandomLength, 'X');
+const std::string Mark = ".partial-";
+const std::string RandomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const size_t RandomLength = 6;
+// Each try that finds its name taken is a file somebody else made; a few hundred of them in one
+// directory is no accident, and the creation gives up.
+const int CreationTries = 100;
+
+// One entry of the record: "+" and the path before the file is made, "-" and the path once it
+// is gone; each ends with a null byte, which no path can hold.
+const char Made = '+';
+const char Gone = '-';
+
+struct Record {
+    std::string Path;
+    int Fd = -1;
+};
+
+Record& TheRecord() {
+    static Record record;
+    return record;
 }
+
+void CloseRecord() {
+    Record& record = TheRecord();
+    if (record.Fd >= 0) close(record.Fd);
+    record.Fd = -1;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file that only this program's user can have made, under no other name.
+bool IsOwnSingleFile(const struct stat& entry) {
+    return S_ISREG(entry.st_mode) && entry.st_nlink == 1 && entry.st_uid == geteuid();
+}
+
+// The record's own directory entry must survive a crash as well as the names in it.
+void SyncDirectory(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    static_cast<void>(fsync(fd));
+    close(fd);
+}
+
+bool OpenRecord() {
+    Record& record = TheRecord();
+    if (record.Fd >= 0) return true;
+    if (record.Path.empty()) return false;
+    const int fd =
+        open(record.Path.c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat entry;
+    if (fd < 0) return false;
+    if (fstat(fd, &entry) != 0 || !IsOwnSingleFile(entry)) {
+        close(fd);
+        return false;
+    }
+    SyncDirectory(DirectoryOf(record.Path));
+    record.Fd = fd;
+    return true;
+}
+
+// Durable entries reach the disk before the caller goes on; the others may be lost in a crash,
+// which only leaves a name behind whose file is gone.
+void Note(char what, const std::string& path, bool durable) {
+    if (!OpenRecord()) return;
+    std::string entry = what + path;
+    entry.push_back('\0');
+    const int fd = TheRecord().Fd;
+    if (!WriteAll(fd, entry.data(), entry.size()) || (durable && fdatasync(fd) != 0)) {
+        CloseRecord();  // a damaged record is not written to again in this run
+        TheRecord().Path.clear();
+    }
+}
+
+std::string RandomPart() {
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, RandomLetters.size() - 1);
+    std::string part;
+    for (size_t i = 0; i < RandomLength; ++i) part.push_back(RandomLetters[pick(generator)]);
+    return part;
+}
+
+std::string NewPartialName(const std::string& target) {
+    const size_t nameStart = target.rfind('/') + 1;  // 0 when there is no slash
+    return target.substr(0, nameStart) + "." + target.substr(nameStart) + Mark + RandomPart();
+}
+
+// Tries fresh names until one is free; make returns false with errno when it fails.
+template <typename Make>
+bool MakeUnderPartialName(const std::string& target, std::string& name, Make make) {
+    for (int tries = 0; tries < CreationTries; ++tries) {
+        name = NewPartialName(target);
+        Note(Made, name, true);
+        if (make(name)) return true;
+        const int reason = errno;
+        // Somebody else's entry may bear the name: it must never count as ours.
+        Note(Gone, name, true);
+        errno = reason;
+        if (reason != EEXIST) break;
+    }
+    name.clear();
+    return false;
+}
+
+std::vector<std::string> ReadRecord(const std::string& path, bool& readable) {
+    readable = false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat entry;
+    if (fd < 0) return {};
+    std::string bytes;
+    if (fstat(fd, &entry) == 0 && IsOwnSingleFile(entry)) {
+        std::vector<char> block(CopyBlockSize);
+        ssize_t got;
+        while ((got = read(fd, block.data(), block.size())) != 0) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            bytes.append(block.data(), static_cast<size_t>(got));
+        }
+        readable = got == 0;
+    }
+    close(fd);
+    std::vector<std::string> entries;
+    for (size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos;
+         start = end + 1) {
+        entries.push_back(bytes.substr(start, end - start));
+    }
+    return entries;  // a last entry cut short by a crash has no null byte and is left out
+}
+
+// The names made and not known to be gone, each once, in the order they were made.
+std::vector<std::string> Unfinished(const std::vector<std::string>& entries) {
+    std::set<std::string> gone;
+    for (const std::string& entry : entries) {
+        if (!entry.empty() && entry[0] == Gone) gone.insert(entry.substr(1));
+    }
+    std::vector<std::string> left;
+    for (const std::string& entry : entries) {
+        const std::string path = entry.substr(std::min<size_t>(1, entry.size()));
+        if (!entry.empty() && entry[0] == Made && gone.insert(path).second) left.push_back(path);
+    }
+    return left;
+}
+
+enum class Leftover { Removed, NotOurs, Stuck };
+
+// The directory is reached as the writer reached it; the entry itself is never followed.
+Leftover RemoveLeftover(const std::string& path) {
+    const std::string name = NameOf(path);
+    if (!IsPartialFileName(name)) return Leftover::NotOurs;
+    const int dirFd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return errno == ENOENT ? Leftover::NotOurs : Leftover::Stuck;
+    struct stat entry;
+    Leftover result = Leftover::NotOurs;
+    if (fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (IsOwnSingleFile(entry) || (S_ISLNK(entry.st_mode) && entry.st_uid == geteuid()))) {
+        result = unlinkat(dirFd, name.c_str(), 0) == 0 ? Leftover::Removed : Leftover::Stuck;
+    }
+    close(dirFd);
+    return result;
+}
+
+}  // namespace
 
 bool IsPartialFileName(const std::string& name) {
     if (name.size() < 1 + 1 + Mark.size() + RandomLength || name[0] != '.') return false;
@@ -29,51 +196,52 @@ bool IsPartialFileName(const std::string& name) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-namespace {
-// Only regular files and links count: a directory of that name is nobody's partial file.
-std::vector<std::string> RemovePartialFilesWhere(const std::string& dir,
-                                                 bool (*wanted)(const std::string&,
-                                                                const std::string&),
-                                                 const std::string& targetName) {
+void KeepPartialNamesIn(const std::string& recordPath) {
+    CloseRecord();
+    TheRecord().Path = recordPath;
+}
+
+int CreatePartialFile(const std::string& target, std::string& name) {
+    int fd = -1;
+    MakeUnderPartialName(target, name, [&fd](const std::string& candidate) {
+        fd = open(candidate.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        return fd >= 0;
+    });
+    return fd;
+}
+
+bool CreatePartialLink(const std::string& linkTarget, const std::string& target,
+                       std::string& name) {
+    return MakeUnderPartialName(target, name, [&linkTarget](const std::string& candidate) {
+        return symlink(linkTarget.c_str(), candidate.c_str()) == 0;
+    });
+}
+
+void ForgetPartialName(const std::string& name) {
+    Note(Gone, name, false);
+}
+
+std::vector<std::string> RemoveRecordedPartialFiles(const std::string& recordPath) {
+    bool readable = false;
+    const std::vector<std::string> entries = ReadRecord(recordPath, readable);
     std::vector<std::string> removed;
-    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return removed;
-    const int listFd = dup(dirFd);
-    DIR* listing = listFd >= 0 ? fdopendir(listFd) : nullptr;
-    if (!listing && listFd >= 0) close(listFd);
-    while (dirent* entry = listing ? readdir(listing) : nullptr) {
-        const std::string name = entry->d_name;
-        struct stat info;
-        if (!IsPartialFileName(name) || !wanted(name, targetName) ||
-            fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
-            continue;
+    if (!readable) return removed;
+    bool stuck = false;
+    for (const std::string& path : Unfinished(entries)) {
+        switch (RemoveLeftover(path)) {
+            case Leftover::Removed:
+                removed.push_back(path);
+                break;
+            case Leftover::Stuck:
+                stuck = true;
+                break;
+            case Leftover::NotOurs:
+                break;
         }
-        if (unlinkat(dirFd, name.c_str(), 0) == 0) removed.push_back(dir + "/" + name);
     }
-    if (listing) closedir(listing);
-    close(dirFd);
+    if (TheRecord().Path == recordPath) CloseRecord();
+    // What could not be removed now is tried again by the next run.
+    if (!stuck) static_cast<void>(unlink(recordPath.c_str()));
     return removed;
-}
-
-bool AnyTarget(const std::string&, const std::string&) {
-    return true;
-}
-
-// ".NAME" followed by the mark and the random part.
-bool OfTarget(const std::string& name, const std::string& targetName) {
-    return name.size() == 1 + targetName.size() + Mark.size() + RandomLength &&
-           name.compare(1, targetName.size(), targetName) == 0;
-}
-}  // namespace
-
-std::vector<std::string> RemovePartialFiles(const std::string& dir) {
-    return RemovePartialFilesWhere(dir, AnyTarget, std::string());
-}
-
-std::vector<std::string> RemovePartialFilesOf(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return RemovePartialFilesWhere(dir.empty() ? "/" : dir, OfTarget, name);
 }

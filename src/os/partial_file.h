@@ -1,21 +1,36 @@
 // The names of files being written: a hidden name beside the target, so that the final rename
 // stays on one file system and no reader of the directory takes the unfinished file for the
-// real one; and a mark of their own, so that what a killed writer left can be found and removed.
+// real one; and a record of every such name, so that what a killed writer left can be removed
+// without touching anything that only looks like it.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The mkstemp pattern for a file that will be renamed to target: its directory, ".", its name,
-// ".partial-" and six characters that mkstemp chooses.
-std::string PartialFilePattern(const std::string& target);
-
-// True for a name PartialFilePattern made.
+// True for a name this program makes: ".", the target's name, ".partial-" and six letters or
+// digits.
 bool IsPartialFileName(const std::string& name);
 
-// Removes, from the directory itself (never from a subdirectory, never through a link), the
-// partial files and links a writer that did not finish left there. Returns the paths removed.
-std::vector<std::string> RemovePartialFiles(const std::string& dir);
+// From now on every partial name this process makes is first written to the record at path and
+// forced to the disk, so that a run killed at any moment leaves its names behind. The record is
+// created when the first name is made; it is never used through a link, nor when it has another
+// owner or a second name. An empty path ends the recording. A name that cannot be recorded is
+// still used: its file is then never removed by a later run, which loses nothing.
+void KeepPartialNamesIn(const std::string& recordPath);
 
-// The same, for the partial files of one target only, in its directory.
-std::vector<std::string> RemovePartialFilesOf(const std::string& target);
+// Creates an empty file under a fresh partial name beside target, mode 0600, close-on-exec, never
+// through a link at that name. Returns the descriptor and sets name, or -1 with errno.
+int CreatePartialFile(const std::string& target, std::string& name);
+
+// Makes a symbolic link holding linkTarget under a fresh partial name beside target. False with
+// errno when it cannot be made.
+bool CreatePartialLink(const std::string& linkTarget, const std::string& target, std::string& name);
+
+// Notes that the partial name is gone (renamed over its target or removed).
+void ForgetPartialName(const std::string& name);
+
+// Removes the entries the record names whose writer did not finish, where each still is what the
+// writer made: a regular file with one link or a symbolic link, owned by this process's user.
+// Everything else is left alone. Returns the paths removed; the record goes once none of its
+// entries is left.
+std::vector<std::string> RemoveRecordedPartialFiles(const std::string& recordPath);

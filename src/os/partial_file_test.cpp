@@ -1,4 +1,5 @@
-// Partial files: what a killed writer leaves is found by its name and removed, and nothing else.
+// Partial files: what a killed writer left is found through the record of names it made and
+// removed, and nothing that only looks like it.
 #include "os/partial_file.h"
 
 #include <gtest/gtest.h>
@@ -6,58 +7,164 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
+#include <functional>
 
 #include "testing/scratch.h"
 
 namespace {
-TEST(PartialFile, RemovesWhatAWriterLeftAndNothingElse) {
-    ScratchDir scratch;
-    const std::string dir = scratch.Path();
-    std::string pattern = PartialFilePattern(dir + "/inittab");
-    const int fd = mkstemp(pattern.data());
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const std::string linkLeft = dir + "/.libcapi20.so.3.partial-a1B2c3";
-    ASSERT_EQ(symlink("/nowhere", linkLeft.c_str()), 0);
-    const std::string kept[] = {dir + "/inittab", dir + "/.inittab.partial",
-                                dir + "/.x.partial-abc", dir + "/inittab.partial-abcdef",
-                                dir + "/sub/.y.partial-abcdef"};
-    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
-    for (const std::string& path : kept) WriteFile(path, "keep");
-    ASSERT_EQ(mkdir((dir + "/.d.partial-abcdef").c_str(), 0755), 0);
 
-    std::vector<std::string> removed = RemovePartialFiles(dir);
-    std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{pattern, linkLeft}));
-    EXPECT_FALSE(ExistsEntry(pattern));
-    EXPECT_FALSE(ExistsEntry(linkLeft));
-    for (const std::string& path : kept) EXPECT_EQ(ReadFile(path), "keep") << path;
-    EXPECT_TRUE(ExistsEntry(dir + "/.d.partial-abcdef"));
-    EXPECT_TRUE(RemovePartialFiles(dir + "/missing").empty());
+// The record is process-wide: each test ends it, as a run would end.
+class PartialFileTest : public ::testing::Test {
+  protected:
+    void TearDown() override { KeepPartialNamesIn(""); }
+    ScratchDir Scratch;
+    const std::string Record = Scratch / "record";
+};
+
+// A writer killed after making its file: the file stays under its recorded name.
+std::string LeftByKilledWriter(const std::string& target) {
+    std::string name;
+    const int fd = CreatePartialFile(target, name);
+    if (fd < 0) return "";
+    close(fd);
+    return name;
 }
-// The next write of one file clears what a killed run left of that file, and nothing else.
-TEST(PartialFile, OfOneTargetOnly) {
-    ScratchDir scratch;
-    const std::string dir = scratch.Path();
-    for (const char* name : {".10-telvar.rules.partial-Ab3xY9", ".10-telvar.rules.partial-short",
-                             "10-telvar.rules", ".other.rules.partial-Ab3xY9",
-                             ".10-telvar.rules.partial-Ab3xY9z", ".10-telvar.rules.Ab3xY9"}) {
-        WriteFile(dir + "/" + name, "x");
+
+struct Planting {
+    const char* what;
+    // Makes the entry and returns its path; whether a recorded name is used is up to the case.
+    std::function<std::string(const std::string& dir)> plant;
+    bool removed;
+};
+
+TEST_F(PartialFileTest, OnlyRecordedLeftoversThatAreStillTheWritersGo) {
+    const std::string dir = Scratch.Path();
+    WriteFile(dir + "/passwd", "root:x:0:0\n");  // stands for an important system file
+    const Planting plantings[] = {
+        {"a file a killed writer left",
+         [](const std::string& d) { return LeftByKilledWriter(d + "/inittab"); }, true},
+        {"a link a killed writer left",
+         [](const std::string& d) {
+             std::string name;
+             return CreatePartialLink("/nowhere", d + "/libcapi20.so", name) ? name : "";
+         },
+         true},
+        {"an administrator's file named like a partial file, never recorded",
+         [](const std::string& d) {
+             WriteFile(d + "/.inittab.partial-Ab12Cd", "admin's");
+             return d + "/.inittab.partial-Ab12Cd";
+         },
+         false},
+        {"a recorded name now a second name of an important file",
+         [](const std::string& d) {
+             const std::string name = LeftByKilledWriter(d + "/group");
+             unlink(name.c_str());
+             return link((d + "/passwd").c_str(), name.c_str()) == 0 ? name : "";
+         },
+         false},
+        {"a recorded name now a directory",
+         [](const std::string& d) {
+             const std::string name = LeftByKilledWriter(d + "/hosts");
+             unlink(name.c_str());
+             return mkdir(name.c_str(), 0755) == 0 ? name : "";
+         },
+         false},
+        {"a recorded name now another user's file",
+         [](const std::string& d) {
+             const std::string name = LeftByKilledWriter(d + "/fstab");
+             return chown(name.c_str(), geteuid() + 1, getegid()) == 0 ? name : "";
+         },
+         false},
+        {"a finished writer's name, taken later by somebody else",
+         [](const std::string& d) {
+             const std::string name = LeftByKilledWriter(d + "/motd");
+             ForgetPartialName(name);
+             return name;
+         },
+         false},
+    };
+    KeepPartialNamesIn(Record);
+    std::vector<std::string> expected;
+    std::vector<std::string> planted;
+    for (const Planting& p : plantings) {
+        const std::string path = p.plant(dir);
+        ASSERT_FALSE(path.empty()) << p.what;
+        planted.push_back(path);
+        if (p.removed) expected.push_back(path);
     }
-    ASSERT_EQ(mkdir((dir + "/.10-telvar.rules.partial-Dir123").c_str(), 0755), 0);
-    EXPECT_EQ(RemovePartialFilesOf(dir + "/10-telvar.rules"),
-              std::vector<std::string>{dir + "/.10-telvar.rules.partial-Ab3xY9"});
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename());
+    KeepPartialNamesIn("");
+
+    EXPECT_EQ(RemoveRecordedPartialFiles(Record), expected);
+    for (size_t i = 0; i < planted.size(); ++i) {
+        EXPECT_EQ(ExistsEntry(planted[i]), !plantings[i].removed) << plantings[i].what;
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         ".10-telvar.rules.Ab3xY9", ".10-telvar.rules.partial-Ab3xY9z",
-                         ".10-telvar.rules.partial-Dir123", ".10-telvar.rules.partial-short",
-                         ".other.rules.partial-Ab3xY9", "10-telvar.rules"}));
+    EXPECT_EQ(ReadFile(dir + "/passwd"), "root:x:0:0\n");
+    EXPECT_FALSE(ExistsEntry(Record)) << "every entry is dealt with";
+    EXPECT_TRUE(RemoveRecordedPartialFiles(Record).empty()) << "a second run finds nothing";
+}
+
+TEST_F(PartialFileTest, ARecordThatIsNotTheProgramsOwnIsNeverRead) {
+    KeepPartialNamesIn(Record);
+    const std::string left = LeftByKilledWriter(Scratch / "inittab");
+    KeepPartialNamesIn("");
+    const std::string moved = Scratch / "elsewhere";
+    ASSERT_EQ(rename(Record.c_str(), moved.c_str()), 0);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } records[] = {
+        {"a link to a record", [&] { ASSERT_EQ(symlink(moved.c_str(), Record.c_str()), 0); }},
+        {"a second name of a record", [&] { ASSERT_EQ(link(moved.c_str(), Record.c_str()), 0); }},
+        {"another user's record",
+         [&] {
+             ASSERT_EQ(link(moved.c_str(), Record.c_str()), 0);
+             ASSERT_EQ(unlink(moved.c_str()), 0);
+             ASSERT_EQ(chown(Record.c_str(), geteuid() + 1, getegid()), 0);
+         }},
+    };
+    for (const auto& r : records) {
+        r.make();
+        EXPECT_TRUE(RemoveRecordedPartialFiles(Record).empty()) << r.what;
+        EXPECT_TRUE(ExistsEntry(left)) << r.what;
+        EXPECT_TRUE(ExistsEntry(Record)) << r.what;
+        ASSERT_EQ(unlink(Record.c_str()), 0);
+    }
+}
+
+TEST_F(PartialFileTest, NoRecordRemovesNothing) {
+    const std::string lookAlike = Scratch.Write(".inittab.partial-Ab12Cd", "x");
+    EXPECT_TRUE(RemoveRecordedPartialFiles(Scratch / "missing").empty());
+    EXPECT_TRUE(ExistsEntry(lookAlike));
+    // Without a record being kept, names are made and used all the same.
+    const std::string name = LeftByKilledWriter(Scratch / "inittab");
+    EXPECT_TRUE(ExistsEntry(name));
+    EXPECT_FALSE(ExistsEntry(Record));
+}
+
+// A crash may cut the last entry short: the name it held was never used to make a file.
+TEST_F(PartialFileTest, AnEntryCutShortIsNoName) {
+    const std::string lookAlike = Scratch.Write(".inittab.partial-Ab12Cd", "admin's");
+    WriteFile(Record, "+" + lookAlike, 0600);
+    EXPECT_TRUE(RemoveRecordedPartialFiles(Record).empty());
+    EXPECT_TRUE(ExistsEntry(lookAlike));
+}
+
+TEST_F(PartialFileTest, NamesSitBesideTheTargetAndAreRecognised) {
+    KeepPartialNamesIn(Record);
+    const std::string name = LeftByKilledWriter(Scratch / "10-telvar.rules");
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(name.substr(0, name.rfind('/')), Scratch.Path());
+    const std::string base = name.substr(name.rfind('/') + 1);
+    EXPECT_TRUE(IsPartialFileName(base)) << base;
+    EXPECT_EQ(base.substr(0, 25), ".10-telvar.rules.partial-");
+    EXPECT_EQ(ModeOf(name), 0600u);
+    const struct {
+        const char* name;
+        bool partial;
+    } names[] = {{".inittab.partial-Ab12Cd", true}, {".inittab.partial", false},
+                 {"inittab.partial-abcdef", false}, {".x.partial-abc", false},
+                 {".x.partial-ab/cde", false},      {".partial-abcdef", false}};
+    for (const auto& n : names) EXPECT_EQ(IsPartialFileName(n.name), n.partial) << n.name;
 }
 
 }  // namespace

@@ -14,27 +14,16 @@
 #include <vector>
 
 #include "os/entry_kind.h"
-#include "os/file_io.h"
 #include "os/partial_file.h"
 
 namespace {
+
+const WriteCalls KernelCalls = {CreatePartialFile, write, fsync, close, rename};
 
 mode_t ProcessUmask() {
     const mode_t mask = umask(0);
     umask(mask);
     return mask;
-}
-
-bool GiveMode(int fd, const std::string& target, int mode, TargetMode rule) {
-    struct stat old;
-    if (rule == TargetMode::KeepExisting && lstat(target.c_str(), &old) == 0 &&
-        S_ISREG(old.st_mode)) {
-        // Only the administrator may give a file away; anyone else writes only their own files.
-        if (fchown(fd, old.st_uid, old.st_gid) != 0 && geteuid() == 0) return false;
-        return fchmod(fd, old.st_mode & 07777) == 0;
-    }
-    const mode_t bits = rule == TargetMode::Exact ? (mode & 07777) : (mode & ~ProcessUmask());
-    return fchmod(fd, bits & 07777) == 0;
 }
 
 std::vector<char> AttributeNames(const std::string& path) {
@@ -61,97 +50,168 @@ bool CopyAttribute(const std::string& path, const char* name, int fd) {
     return fsetxattr(fd, name, value.data(), static_cast<size_t>(size), 0) == 0;
 }
 
+// The rename is only durable once the directory entry itself has reached the disk. The file is
+// in place whatever this says, so a failure is not the writer's.
+void SyncDirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    static_cast<void>(fsync(fd));
+    close(fd);
+}
+
 }  // namespace
 
+const WriteCalls& SystemWriteCalls() {
+    return KernelCalls;
+}
+
 // Where nothing can be looked at, nothing is in the way; the creation then names the reason.
-bool IsReplaceableTarget(const wxString& path) {
+bool IsReplaceableTarget(const std::string& path) {
     struct stat entry;
-    if (lstat(FsPath(path).c_str(), &entry) != 0) return true;
+    if (lstat(path.c_str(), &entry) != 0) return true;
     return S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode);
 }
+
+bool IsReplaceableTarget(const wxString& path) {
+    return IsReplaceableTarget(FsPath(path));
+}
+
+TargetFile::TargetFile(FailureReport report, const WriteCalls& calls)
+    : Report(report), Calls(calls) {}
 
 TargetFile::~TargetFile() {
     Drop();
 }
 
-bool TargetFile::Create(const wxString& path, int mode, TargetMode rule) {
+bool TargetFile::Fail(const char* what, int error) {
+    const int reason = error != 0 ? error : EIO;
+    return Fail(reason, wxString::Format(wxT("cannot %s %s: %s"), what, ShownPath(Target),
+                                         strerror(reason)));
+}
+
+bool TargetFile::Fail(int error, const wxString& reason) {
+    Errno = error;
+    Reason = reason;
+    if (Report == FailureReport::StandardError) wxLogError(wxT("%s"), Reason);
     Drop();
-    Target = FsPath(path);
-    if (!IsReplaceableTarget(path)) {
-        wxLogError(wxT("'%s' is neither a regular file nor a symbolic link; it is left as it is"),
-                   ShownPath(Target));
-        return false;
+    return false;
+}
+
+bool TargetFile::Create(const wxString& path, int mode, TargetMode rule) {
+    return Create(FsPath(path), mode, rule);
+}
+
+bool TargetFile::Create(const std::string& path, int mode, TargetMode rule) {
+    Drop();
+    Target = path;
+    Reason.clear();
+    Errno = 0;
+    if (!IsReplaceableTarget(Target)) {
+        return Fail(EEXIST, wxString::Format(wxT("%s is neither a regular file nor a symbolic "
+                                                 "link; it is left as it is"),
+                                             ShownPath(Target)));
     }
-    // Beside the target, hidden, and marked as partial, so that what a killed run left is found.
-    Temporary = PartialFilePattern(Target);
-    Descriptor = mkostemp(&Temporary[0], O_CLOEXEC);
-    if (Descriptor < 0) {
-        Temporary.clear();
-        wxLogSysError(wxT("can't create file '%s'"), ShownPath(Target));
-        return false;
+    Descriptor = Calls.CreateTemporary(Target, Temporary);
+    if (Descriptor < 0) return Fail("create", errno);
+    struct stat old;
+    Mode = rule == TargetMode::Exact ? (mode & 07777) : (mode & ~ProcessUmask() & 07777);
+    if (rule == TargetMode::KeepExisting && lstat(Target.c_str(), &old) == 0 &&
+        S_ISREG(old.st_mode)) {
+        Mode = old.st_mode & 07777;
+        // Only the administrator may give a file away; anyone else writes only their own files.
+        if (fchown(Descriptor, old.st_uid, old.st_gid) != 0 && geteuid() == 0) {
+            return Fail("set the owner of", errno);
+        }
     }
-    if (!GiveMode(Descriptor, Target, mode, rule)) {
-        wxLogSysError(wxT("can't set the permissions of '%s'"), ShownPath(Target));
-        Drop();
-        return false;
+    return SetMode();
+}
+
+bool TargetFile::SetMode() {
+    if (Descriptor < 0) return false;
+    return fchmod(Descriptor, Mode) == 0 || Fail("set the permissions of", errno);
+}
+
+bool TargetFile::GiveOwner(uid_t owner, gid_t group) {
+    if (Descriptor < 0) return false;
+    if (fchown(Descriptor, owner, group) != 0) return Fail("set the owner of", errno);
+    return SetMode();
+}
+
+bool TargetFile::Write(const char* data, size_t size) {
+    if (Descriptor < 0) return false;
+    while (size > 0) {
+        const ssize_t written = Calls.Write(Descriptor, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return Fail("write", errno);
+        if (written == 0) return Fail("write", ENOSPC);
+        data += written;
+        size -= static_cast<size_t>(written);
     }
     return true;
 }
 
-bool TargetFile::Write(const char* data, size_t size) {
-    if (WriteAll(Descriptor, data, size)) return true;
-    if (errno != 0) wxLogSysError(wxT("can't write to file '%s'"), ShownPath(Target));
-    return false;
+off_t TargetFile::Seek(off_t offset, int whence) {
+    if (Descriptor < 0) return -1;
+    const off_t position = lseek(Descriptor, offset, whence);
+    if (position < 0) Fail("seek in", errno);
+    return position;
 }
 
-void TargetFile::SetTimes(time_t when) {
-    if (Descriptor < 0 || when == static_cast<time_t>(-1)) return;
-    timespec times[2] = {{when, 0}, {when, 0}};
-    if (futimens(Descriptor, times) != 0) {
-        wxLogSysError(wxT("can't set times of '%s'"), ShownPath(Target));
-    }
+bool TargetFile::SetTimes(const struct timespec times[2]) {
+    if (Descriptor < 0) return false;
+    return futimens(Descriptor, times) == 0 || Fail("set the times of", errno);
+}
+
+// An entry without a time of its own keeps the time of writing.
+bool TargetFile::SetTimes(time_t when) {
+    if (when == static_cast<time_t>(-1)) return Descriptor >= 0;
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    return SetTimes(times);
 }
 
 bool TargetFile::KeepExtendedAttributes() {
+    if (Descriptor < 0) return false;
     const std::vector<char> names = AttributeNames(Target);
     for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
         if (!CopyAttribute(Target, &names[at], Descriptor)) {
-            wxLogSysError(wxT("can't keep the attribute %s of '%s'"), &names[at],
-                          ShownPath(Target));
-            return false;
+            return Fail("keep the extended attributes of", errno);
         }
     }
     return true;
 }
 
-bool TargetFile::Sync() {
-    if (fsync(Descriptor) == 0) return true;
-    wxLogSysError(wxT("can't write to file '%s'"), ShownPath(Target));
-    return false;
-}
-
+// A close that is interrupted has still released the descriptor, and the data is on the disk
+// by then: only another error makes the file suspect.
 bool TargetFile::Commit() {
     if (Descriptor < 0) return false;
-    const int closed = close(Descriptor);
+    if (Calls.Sync(Descriptor) != 0) return Fail("write", errno);
+    const int fd = Descriptor;
     Descriptor = -1;
-    // After a failed close the data may not all be there; the old file is worth more.
-    if (closed != 0 && errno != EINTR) {
-        wxLogSysError(wxT("can't close file '%s'"), ShownPath(Target));
-        Drop();
-        return false;
-    }
-    if (rename(Temporary.c_str(), Target.c_str()) != 0) {
-        wxLogSysError(wxT("can't rename a new file to '%s'"), ShownPath(Target));
-        Drop();
-        return false;
-    }
+    if (Calls.Close(fd) != 0 && errno != EINTR) return Fail("close", errno);
+    if (Calls.Rename(Temporary.c_str(), Target.c_str()) != 0)
+        return Fail("rename a new file to", errno);
+    ForgetPartialName(Temporary);
     Temporary.clear();
+    SyncDirectoryOf(Target);
     return true;
 }
 
 void TargetFile::Drop() {
     if (Descriptor >= 0) close(Descriptor);
     Descriptor = -1;
-    if (!Temporary.empty()) unlink(Temporary.c_str());
+    if (Temporary.empty()) return;
+    if (unlink(Temporary.c_str()) == 0 || errno == ENOENT) ForgetPartialName(Temporary);
     Temporary.clear();
+}
+
+bool WriteWholeFile(const wxString& path, const std::string& bytes, mode_t mode, wxString& error) {
+    TargetFile file(FailureReport::Quiet);
+    if (file.Create(path, mode, TargetMode::Exact) && file.Write(bytes.data(), bytes.size()) &&
+        file.Commit()) {
+        return true;
+    }
+    error = file.Failure();
+    return false;
 }

@@ -1,12 +1,15 @@
 // Tests of files written whole under a temporary name and renamed over their target.
 #include "os/target_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,6 +120,177 @@ TEST(TargetFile, KeepsExtendedAttributesWhenAsked) {
     char value[16] = {};
     EXPECT_EQ(getxattr(path.c_str(), "user.origin", value, sizeof value), 5);
     EXPECT_STREQ(value, "admin");
+}
+
+// Faults the seam puts in place of the kernel's calls. Each counts its calls, so that a fault can
+// strike a write in the middle of a file.
+int CallsSoFar = 0;
+
+int CreateOnReadOnlyFileSystem(const std::string&, std::string&) {
+    errno = EROFS;
+    return -1;
+}
+ssize_t WriteHalfThenDiskFull(int fd, const void* data, size_t size) {
+    if (++CallsSoFar == 1) return write(fd, data, size / 2);
+    errno = ENOSPC;
+    return -1;
+}
+ssize_t WriteNothing(int, const void*, size_t) {
+    return 0;
+}
+ssize_t WriteInterruptedFirst(int fd, const void* data, size_t size) {
+    if (++CallsSoFar > 1) return write(fd, data, size);
+    errno = EINTR;
+    return -1;
+}
+int SyncFails(int) {
+    errno = EIO;
+    return -1;
+}
+int CloseFails(int fd) {
+    close(fd);
+    errno = EIO;
+    return -1;
+}
+int CloseInterrupted(int fd) {
+    close(fd);
+    errno = EINTR;
+    return -1;
+}
+
+struct FaultCase {
+    const char* what;
+    WriteCalls calls;
+    bool written;
+    int error;  // the reason kept when not written
+    const char* failure;
+};
+
+TEST(TargetFile, EveryFailedStepLeavesTheTargetAndNoTemporaryFile) {
+    const WriteCalls& kernel = SystemWriteCalls();
+    const FaultCase cases[] = {
+        {"read-only file system",
+         {CreateOnReadOnlyFileSystem, kernel.Write, kernel.Sync, kernel.Close, kernel.Rename},
+         false,
+         EROFS,
+         "cannot create "},
+        {"disk full in the middle",
+         {kernel.CreateTemporary, WriteHalfThenDiskFull, kernel.Sync, kernel.Close, kernel.Rename},
+         false,
+         ENOSPC,
+         "cannot write "},
+        {"a write that takes nothing",
+         {kernel.CreateTemporary, WriteNothing, kernel.Sync, kernel.Close, kernel.Rename},
+         false,
+         ENOSPC,
+         "cannot write "},
+        {"the sync fails",
+         {kernel.CreateTemporary, kernel.Write, SyncFails, kernel.Close, kernel.Rename},
+         false,
+         EIO,
+         "cannot write "},
+        {"the close fails",
+         {kernel.CreateTemporary, kernel.Write, kernel.Sync, CloseFails, kernel.Rename},
+         false,
+         EIO,
+         "cannot close "},
+        {"an interrupted write is done again",
+         {kernel.CreateTemporary, WriteInterruptedFirst, kernel.Sync, kernel.Close, kernel.Rename},
+         true,
+         0,
+         ""},
+        {"an interrupted close after the sync",
+         {kernel.CreateTemporary, kernel.Write, kernel.Sync, CloseInterrupted, kernel.Rename},
+         true,
+         0,
+         ""},
+    };
+    const std::string content(100000, 'n');
+    for (const FaultCase& c : cases) {
+        ScratchDir dir;
+        const std::string path = dir.Write("Makefile", "old", 0644);
+        CallsSoFar = 0;
+        TargetFile file(FailureReport::Quiet, c.calls);
+        const bool written = file.Create(path, 0755, TargetMode::Exact) &&
+                             file.Write(content.data(), content.size()) && file.Commit();
+        EXPECT_EQ(written, c.written) << c.what;
+        EXPECT_EQ(ReadFile(path), c.written ? content : "old") << c.what;
+        EXPECT_EQ(EntriesIn(dir.Path()), 1u) << c.what;
+        EXPECT_EQ(file.ErrorNumber(), c.error) << c.what;
+        const std::string failure(file.Failure().utf8_str());
+        if (c.written) {
+            EXPECT_EQ(failure, "") << c.what;
+        } else {
+            EXPECT_EQ(failure, c.failure + path + ": " + strerror(c.error)) << c.what;
+        }
+    }
+}
+
+TEST(TargetFile, AFifoOrDeviceAtTheTargetIsRefusedWithTheReason) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    for (const std::string& path : {dir / "fifo", std::string("/dev/null")}) {
+        TargetFile file(FailureReport::Quiet);
+        EXPECT_FALSE(file.Create(path, 0644, TargetMode::Exact)) << path;
+        EXPECT_NE(file.Failure().Find(wxString(path) + wxT(" is neither a regular file")),
+                  wxNOT_FOUND)
+            << file.Failure();
+        EXPECT_FALSE(file.Write("x", 1)) << "nothing is written after a refusal";
+        EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+// The descriptor must not reach the commands the installer runs while a file is open.
+TEST(TargetFile, TheTemporaryFileIsClosedOnExec) {
+    ScratchDir dir;
+    TargetFile file;
+    ASSERT_TRUE(file.Create(dir / "telsvc.rc", 0755, TargetMode::Exact));
+    int flags = -1;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(fd.path(), error);
+        if (target.rfind(dir / ".telsvc.rc.partial-", 0) == 0) {
+            flags = fcntl(std::stoi(fd.path().filename()), F_GETFD);
+        }
+    }
+    ASSERT_NE(flags, -1) << "the temporary file is open";
+    EXPECT_TRUE(flags & FD_CLOEXEC);
+}
+
+// A change of owner clears set-id bits; the writer sets the mode again after it.
+TEST(TargetFile, OwnerAndModeAsAsked) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the administrator gives files away";
+    ScratchDir dir;
+    TargetFile file;
+    ASSERT_TRUE(file.Create(dir / "telctl", 04750, TargetMode::Exact));
+    ASSERT_TRUE(file.GiveOwner(4321, 4322));
+    ASSERT_TRUE(file.Commit());
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "telctl").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 04750u);
+}
+
+// Zip entries without a valid time give -1: the file keeps the time it was written at.
+TEST(TargetFile, TimesAsGivenAndNoneForMinusOne) {
+    const time_t fixed = 1000000000;  // 2001-09-09
+    for (time_t when : {fixed, static_cast<time_t>(-1)}) {
+        ScratchDir dir;
+        TargetFile file;
+        ASSERT_TRUE(file.Create(dir / "readme.txt", 0644, TargetMode::Exact));
+        EXPECT_TRUE(file.SetTimes(when)) << when;
+        ASSERT_TRUE(file.Commit()) << when;
+        struct stat st;
+        ASSERT_EQ(lstat((dir / "readme.txt").c_str(), &st), 0);
+        if (when == fixed) {
+            EXPECT_EQ(st.st_mtime, fixed);
+        } else {
+            EXPECT_GT(st.st_mtime, fixed);
+        }
+    }
 }
 
 }  // namespace

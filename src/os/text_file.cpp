@@ -13,22 +13,7 @@
 #include <cstdlib>
 
 #include "os/entry_kind.h"
-#include "os/partial_file.h"
 #include "os/target_file.h"
-
-namespace {
-
-// The rename is only durable once the directory entry itself has reached the disk.
-void SyncDirectory(const std::string& path) {
-    wxString dir = wxFileName(wxString(path)).GetPath();
-    int fd = open(dir.empty() ? "." : static_cast<const char*>(dir.fn_str()),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-}  // namespace
 
 bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& contents) {
     char resolved[PATH_MAX];
@@ -52,15 +37,9 @@ bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& 
 bool ReplaceFileAtomically(const wxString& path, const std::string& contents) {
     // Without an old file the new one is an ordinary 0644 file.
     const TargetMode rule = EntryExists(path) ? TargetMode::KeepExisting : TargetMode::Exact;
-    // What a killed run left half-written of this file goes; the names need no report.
-    static_cast<void>(RemovePartialFilesOf(FsPath(path)));
     TargetFile file;
-    if (!file.Create(path, 0644, rule) || !file.KeepExtendedAttributes() ||
-        !file.Write(contents.data(), contents.size()) || !file.Sync() || !file.Commit()) {
-        return false;
-    }
-    SyncDirectory(std::string(path.fn_str()));
-    return true;
+    return file.Create(path, 0644, rule) && file.KeepExtendedAttributes() &&
+           file.Write(contents.data(), contents.size()) && file.Commit();
 }
 
 std::vector<TextLine> SplitLines(const std::string& text) {

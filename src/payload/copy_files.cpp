@@ -107,8 +107,8 @@ CopyOutcome PayloadCopy::CopyEntry(const wxZipEntry& entry, const PayloadEntryNa
         entry, [&](const char* bytes, size_t size) { return file.Write(bytes, size); });
     if (data == EntryDataOutcome::Damaged) return CopyOutcome::ReadFailed;
     if (data != EntryDataOutcome::Whole) return CopyOutcome::WriteFailed;
-    file.SetTimes(EntryTime(entry));
-    return file.Commit() ? CopyOutcome::Written : CopyOutcome::WriteFailed;
+    return file.SetTimes(EntryTime(entry)) && file.Commit() ? CopyOutcome::Written
+                                                            : CopyOutcome::WriteFailed;
 }
 }  // namespace
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "os/file_io.h"
-#include "os/replacing_file.h"
+#include "os/target_file.h"
 
 namespace {
 
@@ -82,6 +82,30 @@ bool AddEntry(const ManifestEntry& line, wxZipOutputStream& zip, wxString& error
     return true;
 }
 
+// The archive goes through the whole-file writer; it is seekable, so that the zip stream fills
+// in each entry's sizes in its header as with any file.
+class TargetFileStream : public wxOutputStream {
+  public:
+    explicit TargetFileStream(TargetFile& file) : File(file) {}
+    bool IsSeekable() const override { return true; }
+
+  protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override {
+        if (File.Write(static_cast<const char*>(buffer), size)) return size;
+        m_lasterror = wxSTREAM_WRITE_ERROR;
+        return 0;
+    }
+    wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override {
+        const int whence = mode == wxFromStart ? SEEK_SET : mode == wxFromEnd ? SEEK_END : SEEK_CUR;
+        const off_t position = File.Seek(static_cast<off_t>(offset), whence);
+        return position < 0 ? wxInvalidOffset : static_cast<wxFileOffset>(position);
+    }
+    wxFileOffset OnSysTell() const override { return File.Seek(0, SEEK_CUR); }
+
+  private:
+    TargetFile& File;
+};
+
 // The zip stream finishes the central directory when it closes, so it must be gone before the
 // temporary file is committed or discarded.
 bool WriteArchive(const std::vector<ManifestEntry>& entries, wxOutputStream& file,
@@ -97,14 +121,19 @@ bool WriteArchive(const std::vector<ManifestEntry>& entries, wxOutputStream& fil
 bool WritePayload(const std::vector<ManifestEntry>& entries, const wxString& output,
                   wxString& error) {
     wxLogNull quiet;  // every failure is reported through error, once
-    ReplacingFile file;
-    if (!file.Create(output, error)) return false;
-    wxFileOutputStream stream(file.File());
-    if (!WriteArchive(entries, stream, error)) {
-        // A failed write of the file itself is the more telling reason.
-        if (!file.WriteFailure().empty()) error = file.WriteFailure();
-        if (error.empty()) error = "cannot write " + output;
+    TargetFile file(FailureReport::Quiet);
+    if (!file.Create(output, ArchiveMode, TargetMode::Exact)) {
+        error = file.Failure();
         return false;
     }
-    return file.Commit(ArchiveMode, error);
+    bool written;
+    {
+        TargetFileStream stream(file);
+        written = WriteArchive(entries, stream, error);
+    }
+    if (written && file.Commit()) return true;
+    // A failed write of the file itself is the more telling reason.
+    if (!file.Failure().empty()) error = file.Failure();
+    if (error.empty()) error = "cannot write " + output;
+    return false;
 }

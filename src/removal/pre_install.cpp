@@ -39,15 +39,16 @@ void RemoveLink(const wxString& path, const wxString& product) {
     static_cast<void>(RemoveIfLinkInto(path, product));
 }
 
-// A run killed while it wrote a system file leaves the unfinished file under its partial name;
-// only one run changes the system at a time, so any such file is a dead run's.
-void RemoveHalfWrittenFiles(FILE* log) {
-    for (const wxString& dir : SystemWriteDirs()) {
-        for (const std::string& path : RemovePartialFiles(std::string(dir.fn_str()))) {
-            WriteLogEntry(log, wxT("Removed %s, left half-written by an earlier run"),
-                          ShownPath(path).wc_str());
-        }
+// A run killed while it wrote a file leaves the unfinished file under its partial name, and the
+// name in the installation's record; only one run changes the system at a time, so a recorded
+// name still there is a dead run's. This run's names go into a fresh record.
+void RemoveHalfWrittenFiles(const wxString& product, FILE* log) {
+    const std::string record = FsPath(product + PartialNamesEntry);
+    for (const std::string& path : RemoveRecordedPartialFiles(record)) {
+        WriteLogEntry(log, wxT("Removed %s, left half-written by an earlier run"),
+                      ShownPath(path).wc_str());
     }
+    KeepPartialNamesIn(record);
 }
 
 // Each command's status is in the log; the removal goes on whatever a tool says.
@@ -140,7 +141,7 @@ void RemoveUdevRules(FILE* log) {
 // put back makes the phase fail.
 bool Installer::PreInstall() {
     Log(wxT("PreInstall started"));
-    RemoveHalfWrittenFiles(LogStream);
+    RemoveHalfWrittenFiles(ProductDir, LogStream);
     StopService(ProductDir, LogStream);
     WithdrawService(ProductDir, LogStream);
     const bool restored = RestoreBackups(ProductDir, (Platform & PlatformX86_64) != 0, LogStream);

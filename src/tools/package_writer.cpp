@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "os/replacing_file.h"
+#include "os/target_file.h"
 #include "payload/manifest.h"
 #include "payload/payload_writer.h"
 #include "tools/checksums.h"

@@ -10,6 +10,7 @@ import zipfile
 
 import pytest
 from open_gate import OpenGate
+from sandbox import build_dir
 
 from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, P,
                                   REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
@@ -325,23 +326,88 @@ def test_second_run_waits_for_the_first(sandbox, interrupted):
     assert_as_after_uninstall(sb)
 
 
-def test_files_a_killed_run_left_half_written_are_removed(sandbox):
+# Entries named like the installer's half-written files that no run of it left: an administrator's
+# files in the directories it writes to, a second name of /etc/passwd, a link to a directory.
+LOOK_ALIKE_FILES = ["/etc/.inittab.partial-Ab12Cd", "/usr/lib/.libcapi20.so.3.partial-a1b2c3",
+                    "/usr/lib32/.libcapi20.so.partial-Lib32x",
+                    "/usr/lib64/.libcapi20.so.3.partial-x1y2z3",
+                    "/usr/include/.capi20.h.partial-Hdr001",
+                    "/etc/udev/rules.d/.10-telvar.rules.partial-QwErTy",
+                    "/etc/systemd/system/.telvar.service.partial-Unit01"]
+HARD_LINK = "/etc/.passwd.partial-Hard01"
+DIRECTORY_LINK = "/usr/lib/.lib64.partial-Dir001"
+HALF_WRITTEN_ENTRY = re.compile(r"Removed \S+, left half-written by an earlier run")
+
+
+def plant_look_alikes(sb, in_product=False):
+    """Plants the entries; returns what each must still be afterwards."""
+    files = LOOK_ALIKE_FILES + ([P + "/.telwatch.partial-Adm001"] if in_product else [])
+    for path in files:
+        sb.write(path, b"an administrator's notes\n")
+    sb.write("/etc/passwd", b"root:x:0:0:root:/root:/bin/sh\n")
+    assert sb.run(["/bin/ln", "/etc/passwd", HARD_LINK]).status == 0
+    sb.symlink(DIRECTORY_LINK, "/usr/lib64")
+    return {path: entry_state(sb, path) for path in files + [HARD_LINK, DIRECTORY_LINK]}
+
+
+def entry_state(sb, path):
+    st = sb.lstat(path)
+    what = sb.readlink(path) if sb.is_link(path) else sb.read(path)
+    return (what, st.st_ino, st.st_nlink, st.st_mode)
+
+
+def run_uninstaller_with_nothing_installed(sb):
+    sb.copy_in(os.path.join(build_dir(), "setup"), "/pkg/uninstall", 0o755)
+    r = sb.run(["/pkg/uninstall"], env=GERMAN)
+    assert r.status == 0, r.stdout + r.stderr
+
+
+RUNS = {
+    "install": lambda sb, pkg, plant: (plant(), install(sb, pkg)),
+    "reinstall": lambda sb, pkg, plant: (install(sb, pkg), plant(in_product=True),
+                                         install(sb, pkg)),
+    "uninstall": lambda sb, pkg, plant: (install(sb, pkg), plant(), uninstall(sb)),
+    "uninstall with nothing installed":
+        lambda sb, pkg, plant: (plant(), run_uninstaller_with_nothing_installed(sb)),
+}
+
+
+@pytest.mark.parametrize("run", RUNS)
+def test_entries_named_like_half_written_files_are_left_alone(sandbox, run):
     sb = sandbox
     pkg = prepare(sb)
-    left = ["/etc/.inittab.partial-Ab12Cd", "/usr/lib64/.libcapi20.so.3.partial-x1y2z3",
-            "/etc/udev/rules.d/.10-telvar.rules.partial-QwErTy"]
-    for path in left:
-        sb.write(path, b"half")
-    sb.write("/etc/.inittab.partial", b"not ours")  # no random part: somebody else's file
+    planted = {}
+    RUNS[run](sb, pkg, lambda **where: planted.update(plant_look_alikes(sb, **where)))
+    assert planted
+    assert {path: entry_state(sb, path) for path in planted} == planted
+    assert not HALF_WRITTEN_ENTRY.search(sb.log())
+
+
+# Where a run is killed the moment it has made a temporary file: in a system directory during
+# the post-installation, and in the product directory during the copy of a reinstallation.
+KILL_POINTS = [("/usr/include", ".capi20.h.partial-", False),
+               ("/etc/udev/rules.d", ".10-telvar.rules.partial-", False),
+               (P, ".telwatch.partial-", True)]
+
+
+@pytest.mark.parametrize("where,prefix,reinstall", KILL_POINTS,
+                         ids=[prefix.strip(".-") for _, prefix, _ in KILL_POINTS])
+def test_what_a_killed_run_left_half_written_is_removed(sandbox, where, prefix, reinstall):
+    sb = sandbox
+    pkg = prepare(sb)
+    if reinstall:
+        install(sb, pkg)
+    with OpenGate(sb.host(where), prefix, lambda pid: os.kill(pid, signal.SIGKILL)) as gate:
+        killed = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+    assert gate.fired and killed.status != 0
+    left = [where + "/" + n for n in sb.listdir(where) if n.startswith(prefix)]
+    assert len(left) == 1, left
+
     install(sb, pkg)
-    assert [p for p in left if sb.exists(p)] == []
-    assert sb.read("/etc/.inittab.partial") == b"not ours"
-    messages = log_messages(sb.log())
-    for path in left:
-        assert "Removed %s, left half-written by an earlier run" % path in messages
+    assert not sb.exists(left[0])
+    assert "Removed %s, left half-written by an earlier run" % left[0] in log_messages(sb.log())
     uninstall(sb)
-    assert_system_files_back(sb)
-    assert_product_gone(sb)
+    assert_as_after_uninstall(sb)
 
 
 def test_a_file_system_mounted_inside_the_product_directory_is_left_alone(sandbox):

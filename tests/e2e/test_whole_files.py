@@ -2,11 +2,13 @@
 directories it makes are 0755, and /etc/inittab is written only when a line changes: one fault per
 row, each followed by an uninstall that must bring every system file back as it was."""
 
+import errno
 import hashlib
 import os
 import signal
 
 import pytest
+from open_gate import OpenGate
 
 from earlier_installation import (INITTAB, INITTAB_BEFORE, P, SYSTEM_FILES, UDEV_RULES, built,
                                   put_product_title, put_system_files)
@@ -64,6 +66,31 @@ def no_space_for_the_uninstaller(sb, pkg):
     assert "Genauere Informationen finden Sie in der Datei /root/setup.log" in r.stdout
     assert sb.read(P + "/uninstall") == built("setup")
     sb.remove("/var/filler")
+
+
+def fill_the_disk(filler):
+    with open(filler, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * 65536)
+        except OSError as e:
+            assert e.errno == errno.ENOSPC
+
+
+def no_space_for_the_service_script(sb, pkg):
+    """A reinstall whose disk fills the moment the service control script is begun, and has room
+    again once the system's headers are written: a script that could not be written is not an
+    installed one."""
+    install(sb, pkg)
+    filler = sb.host("/var/filler")
+    with OpenGate(sb.host(P), ".telsvc.rc.partial-", lambda pid: fill_the_disk(filler)) as full, \
+            OpenGate(sb.host("/usr/include"), ".capi20.h.partial-",
+                     lambda pid: os.remove(filler)) as freed:
+        r = install(sb, pkg, status=6)
+    assert full.fired and freed.fired
+    assert "cannot write %s/telsvc.rc: " % P in r.stderr
+    assert "Genauere Informationen finden Sie in der Datei /root/setup.log" in r.stdout
+    assert not sb.exists(P + "/telsvc.rc")
 
 
 MAPPER = """import hashlib, mmap, os, sys, time
@@ -162,7 +189,8 @@ def inittab_on_a_systemd_machine(sb, pkg):
     assert sb.read_text(INITTAB) == INITTAB_BEFORE
 
 
-FAULTS = [no_space_for_the_uninstaller, busy_program_and_mapped_library,
+FAULTS = [no_space_for_the_uninstaller, no_space_for_the_service_script,
+          busy_program_and_mapped_library,
           fifo_as_oeminfo_in_the_working_directory, fifo_as_oeminfo_in_the_r_directory,
           dangling_link_at_the_udev_rules, fifo_at_the_udev_rules, careless_umask,
           inittab_on_a_systemd_machine]
