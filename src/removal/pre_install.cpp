@@ -14,6 +14,7 @@
 #include "os/file_removal.h"
 #include "os/file_system.h"
 #include "os/partial_file.h"
+#include "removal/kernel_modules.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ bool Installer::PreInstall() {
     RemoveHalfWrittenFiles(LogStream);
     StopService(ProductDir, LogStream);
     WithdrawService(ProductDir, LogStream);
+    RemoveKernelHooksAndModules(ProductDir);
     const bool restored = RestoreBackups(ProductDir, LogStream);
     RemoveDriver(ProductDir);
     RemoveLinksIntoProduct(ProductDir);
