@@ -48,6 +48,7 @@ struct KernelHookRow {
 };
 const KernelHookRow KernelHookTable[] = {
     {KernelHook::Installed, wxT("/etc/kernel/postinst.d/"), wxT(""), wxT("")},
+    {KernelHook::HeadersInstalled, wxT("/etc/kernel/header_postinst.d/"), wxT(""), wxT("")},
     {KernelHook::Removed, wxT("/etc/kernel/postrm.d/"), wxT(""), wxT("")},
     {KernelHook::Plugin, wxT("/etc/kernel/install.d/"), wxT("50-"), wxT(".install")},
 };

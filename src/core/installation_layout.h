@@ -88,9 +88,10 @@ bool IsKernelRelease(const wxString& release);
 wxString ReleaseModuleDirEntry(const wxString& kernelRelease);
 wxString ReleaseModuleEntry(const wxString& kernelRelease);
 
-// The hooks the distributions' kernel packages run: Debian's after a kernel is installed and
-// after one is removed, and the kernel-install plugin of the others.
-enum class KernelHook { Installed, Removed, Plugin };
+// The hooks the distributions' kernel packages run: Debian's after a kernel is installed, after
+// its headers are (they may come after the kernel) and after one is removed, and the
+// kernel-install plugin of the others.
+enum class KernelHook { Installed, HeadersInstalled, Removed, Plugin };
 wxString KernelHookPath(KernelHook hook);
 std::vector<Artefact> KernelHooks();
 

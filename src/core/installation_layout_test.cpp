@@ -44,6 +44,7 @@ TEST(InstallationLayout, PathsAreBuiltFromTheShortName) {
         {ToolLink("telconf"), "/usr/bin/telconf"},
         {RunLockName(), "/telvar.lock"},
         {KernelHookPath(KernelHook::Installed), "/etc/kernel/postinst.d/telvar"},
+        {KernelHookPath(KernelHook::HeadersInstalled), "/etc/kernel/header_postinst.d/telvar"},
         {KernelHookPath(KernelHook::Removed), "/etc/kernel/postrm.d/telvar"},
         {KernelHookPath(KernelHook::Plugin), "/etc/kernel/install.d/50-telvar.install"},
         {ReleaseModuleEntry(wxT("6.1.0-58-amd64")), "/driver/6.1.0-58-amd64/telmod.o"},
@@ -104,8 +105,9 @@ TEST(InstallationLayout, KernelReleaseIsOnePlainPathComponent) {
 // a kernel package's tools would run.
 TEST(InstallationLayout, KernelHooksAreRowsRemovalWalks) {
     const std::vector<wxString> hooks = AllPaths(KernelHooks());
-    ASSERT_EQ(hooks.size(), 3u);
-    for (KernelHook hook : {KernelHook::Installed, KernelHook::Removed, KernelHook::Plugin}) {
+    ASSERT_EQ(hooks.size(), 4u);
+    for (KernelHook hook : {KernelHook::Installed, KernelHook::HeadersInstalled, KernelHook::Removed,
+                            KernelHook::Plugin}) {
         EXPECT_TRUE(Contains(hooks, KernelHookPath(hook))) << KernelHookPath(hook);
         EXPECT_TRUE(Contains(SystemWriteDirs(), wxPathOnly(KernelHookPath(hook))));
     }

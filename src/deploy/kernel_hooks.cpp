@@ -13,6 +13,8 @@ const struct {
     ScriptTemplate Lines;
 } HookTemplates[] = {
     {KernelHook::Installed, KernelInstalledHook},
+    // The same build: whichever of kernel and headers comes last finds both there.
+    {KernelHook::HeadersInstalled, KernelInstalledHook},
     {KernelHook::Removed, KernelRemovedHook},
     {KernelHook::Plugin, KernelInstallPlugin},
 };

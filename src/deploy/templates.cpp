@@ -160,12 +160,12 @@ const wxChar* const ModuleBuildScript[] = {
     nullptr,
 };
 
-// Debian's kernel packages run it with the new release after a kernel is installed; a failed
-// build must not fail the kernel's installation.
+// Debian's kernel packages run it with the new release after a kernel is installed, and its
+// headers packages after the headers are; a failed build must not fail the package.
 const wxChar* const KernelInstalledHook[] = {
     wxT("#! /bin/sh"),
-    wxT("# Builds the telvar driver module for the kernel being installed ($1). A failed build is"),
-    wxT("# reported on standard error and never fails the kernel's installation."),
+    wxT("# Builds the telvar driver module for the kernel ($1) whose image or headers are being"),
+    wxT("# installed. A failed build is reported on standard error and never fails the package."),
     wxT("[ -x ##OEMPATH##/telmod-build ] || exit 0"),
     wxT("##OEMPATH##/telmod-build build \"$1\" || :"),
     wxT("exit 0"),

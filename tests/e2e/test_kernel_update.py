@@ -16,7 +16,9 @@ import sample_package
 
 P = "/usr/lib/telvar"
 HEADERS_DIR = "/usr/src"
-HOOKS = {"installed": "/etc/kernel/postinst.d/telvar", "removed": "/etc/kernel/postrm.d/telvar",
+HOOKS = {"installed": "/etc/kernel/postinst.d/telvar",
+         "headers": "/etc/kernel/header_postinst.d/telvar",
+         "removed": "/etc/kernel/postrm.d/telvar",
          "plugin": "/etc/kernel/install.d/50-telvar.install"}
 NEW_RELEASE = "6.1.0-990-telvartest"
 RELEASE_WITHOUT_HEADERS = "6.1.0-991-noheaders"
@@ -50,6 +52,13 @@ def add_kernel_headers(sb, real_release, release):
     sb.symlink("/lib/modules/%s/build" % release, tree)
 
 
+def kernel_hook_directories(sb):
+    """A Debian machine with kernel packages has every hook directory; so does one with
+    kernel-install."""
+    for hook in HOOKS.values():
+        sb.makedirs(os.path.dirname(hook))
+
+
 def systemd_machine(sb):
     sb.makedirs("/etc/systemd/system")
 
@@ -73,7 +82,8 @@ def start_by_init(sb):
 def debian_kernel_hook(sb, event, release):
     """As Debian's kernel packages call their hooks: run-parts over the directory, the release
     and the image as arguments; a failing hook fails the kernel package."""
-    directory = {"add": "/etc/kernel/postinst.d", "remove": "/etc/kernel/postrm.d"}[event]
+    directory = {"add": "/etc/kernel/postinst.d", "headers": "/etc/kernel/header_postinst.d",
+                 "remove": "/etc/kernel/postrm.d"}[event]
     return sb.run(["run-parts", "--report", "--exit-on-error", "--arg=" + release,
                    "--arg=/boot/vmlinuz-" + release, directory], timeout=600)
 
@@ -122,9 +132,7 @@ def test_a_kernel_update_keeps_the_driver_loading(sandbox, tmp_path, machine, st
                     "(scripts/setup-machine does) to build a real module" % kernel_headers.MODULES_DIR)
     kernel_headers.use_real_build(sb, running)
     machine(sb)
-    # A Debian machine with a kernel package has both hook directories.
-    sb.makedirs("/etc/kernel/postrm.d")
-    sb.makedirs("/etc/kernel/install.d")
+    kernel_hook_directories(sb)
     pkg = sample_package.copy_into(sb)
 
     result = sb.run([pkg + "/setup", "-s", "-c"], cwd=pkg, timeout=600)
@@ -191,13 +199,13 @@ def test_a_kernel_without_headers_never_fails_its_package(sandbox):
     """The kernel packages' hooks exit 0 on a failed build, say so on standard error, and do
     nothing at all once the product directory is gone."""
     sb = sandbox
-    sb.makedirs("/etc/kernel/postrm.d")
-    sb.makedirs("/etc/kernel/install.d")
+    kernel_hook_directories(sb)
     pkg = sample_package.copy_into(sb)
     result = sb.run([pkg + "/setup", "-s", "-c"], cwd=pkg)
     assert result.status == 0, result.stdout + result.stderr + sb.log()
 
     for call in (lambda: debian_kernel_hook(sb, "add", RELEASE_WITHOUT_HEADERS),
+                 lambda: debian_kernel_hook(sb, "headers", RELEASE_WITHOUT_HEADERS),
                  lambda: kernel_install_plugin(sb, "add", RELEASE_WITHOUT_HEADERS)):
         before = state(sb)
         hook = call()
@@ -208,6 +216,7 @@ def test_a_kernel_without_headers_never_fails_its_package(sandbox):
     # The product directory gone by other means, the hooks left behind touch nothing.
     sb.run(["rm", "-rf", P])
     for call in (lambda: debian_kernel_hook(sb, "add", NEW_RELEASE),
+                 lambda: debian_kernel_hook(sb, "headers", NEW_RELEASE),
                  lambda: debian_kernel_hook(sb, "remove", NEW_RELEASE),
                  lambda: kernel_install_plugin(sb, "add", NEW_RELEASE)):
         before = state(sb)
