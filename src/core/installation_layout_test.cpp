@@ -106,8 +106,8 @@ TEST(InstallationLayout, KernelReleaseIsOnePlainPathComponent) {
 TEST(InstallationLayout, KernelHooksAreRowsRemovalWalks) {
     const std::vector<wxString> hooks = AllPaths(KernelHooks());
     ASSERT_EQ(hooks.size(), 4u);
-    for (KernelHook hook : {KernelHook::Installed, KernelHook::HeadersInstalled, KernelHook::Removed,
-                            KernelHook::Plugin}) {
+    for (KernelHook hook : {KernelHook::Installed, KernelHook::HeadersInstalled,
+                            KernelHook::Removed, KernelHook::Plugin}) {
         EXPECT_TRUE(Contains(hooks, KernelHookPath(hook))) << KernelHookPath(hook);
         EXPECT_TRUE(Contains(SystemWriteDirs(), wxPathOnly(KernelHookPath(hook))));
     }

@@ -94,10 +94,27 @@ def kernel_install_plugin(sb, event, release):
                    "/boot/vmlinuz-" + release], timeout=600)
 
 
+def debian_installs_kernel(sb, running, release):
+    """apt may configure a kernel image before its headers: the image's hook finds no headers,
+    says so and lets the image install; the headers' own hook then builds the module."""
+    image = debian_kernel_hook(sb, "add", release)
+    assert image.status == 0, image.stdout + image.stderr
+    assert len(messages(image)) == 1 and release in messages(image)[0], image.stderr
+    assert not sb.exists(module(release))
+    add_kernel_headers(sb, running, release)
+    return debian_kernel_hook(sb, "headers", release)
+
+
+def kernel_install_adds_kernel(sb, running, release):
+    add_kernel_headers(sb, running, release)
+    return kernel_install_plugin(sb, "add", release)
+
+
 MACHINES = [
-    pytest.param(systemd_machine, start_by_systemd, debian_kernel_hook,
-                 {"/etc/systemd/system/telvar.service"}, id="systemd"),
-    pytest.param(sysv_machine, start_by_init, kernel_install_plugin, set(), id="sysv"),
+    pytest.param(systemd_machine, start_by_systemd, debian_installs_kernel, debian_kernel_hook,
+                 {"/etc/systemd/system/telvar.service"}, id="systemd+debian-hooks"),
+    pytest.param(sysv_machine, start_by_init, kernel_install_adds_kernel, kernel_install_plugin,
+                 set(), id="sysv+kernel-install"),
 ]
 
 
@@ -122,9 +139,9 @@ def state(sb):
     return set(sb.changed()), {path: sb.read(path) for path in sb.walk(P) if sb.is_file(path)}
 
 
-@pytest.mark.parametrize("machine, start, kernel_hook, left_in_place", MACHINES)
-def test_a_kernel_update_keeps_the_driver_loading(sandbox, tmp_path, machine, start, kernel_hook,
-                                                   left_in_place):
+@pytest.mark.parametrize("machine, start, install_kernel, kernel_hook, left_in_place", MACHINES)
+def test_a_kernel_update_keeps_the_driver_loading(sandbox, tmp_path, machine, start,
+                                                   install_kernel, kernel_hook, left_in_place):
     sb = sandbox
     running = kernel_headers.installed_release()
     if running is None:
@@ -147,8 +164,7 @@ def test_a_kernel_update_keeps_the_driver_loading(sandbox, tmp_path, machine, st
     running_module = sb.read(module(running))
 
     # A new kernel is installed: its hook builds the module against the new headers.
-    add_kernel_headers(sb, running, NEW_RELEASE)
-    hook = kernel_hook(sb, "add", NEW_RELEASE)
+    hook = install_kernel(sb, running, NEW_RELEASE)
     assert hook.status == 0, hook.stdout + hook.stderr
     assert modinfo(sb, module(NEW_RELEASE), "vermagic", tmp_path).split()[0] == NEW_RELEASE
     assert modinfo(sb, module(NEW_RELEASE), "name", tmp_path) == "telmod"
