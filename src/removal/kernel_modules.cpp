@@ -21,6 +21,10 @@ void Remove(const wxString& path) {
 
 void RemoveKernelHooksAndModules(const wxString& productDir) {
     for (const wxString& hook : AllPaths(KernelHooks())) Remove(hook);
+    RemoveReleaseModules(productDir);
+}
+
+void RemoveReleaseModules(const wxString& productDir) {
     const std::string driverDir = FsPath(productDir + DriverDirEntry);
     for (const std::string& name : SubdirectoryNames(driverDir)) {
         const wxString release = ShownPath(name);

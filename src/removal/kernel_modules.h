@@ -8,3 +8,7 @@
 // each release's module. Whatever else lies in the driver directory is left to the removal of
 // that directory.
 void RemoveKernelHooksAndModules(const wxString& productDir);
+
+// The module of every release in the product's driver directory; a release directory reached
+// through a link is not entered.
+void RemoveReleaseModules(const wxString& productDir);
