@@ -221,15 +221,15 @@ class Demo:
                    "the udev rules for the CAPI device nodes are written")
         self.check(self.is_char_device("/dev/capi20", 68, 0), "telsvc.rc start made /dev/capi20 (c 68 0)")
         commands = self.commands()
-        for command in ("systemctl enable telvar", "insmod %s/driver/telmod.o" % P,
+        for command in ("systemctl enable telvar", "insmod %s/driver/%s/telmod.o" % (P, self.release),
                         "mount capifs /dev/capi -t capifs"):
             self.check(command in commands, "ran: " + command)
         self.check("PostInstall finished" in self.sb.log(), "setup.log: PostInstall finished")
 
     def check_module(self) -> None:
-        module = P + "/driver/telmod.o"
+        module = "%s/driver/%s/telmod.o" % (P, self.release)
         if not self.real_build:
-            self.check(self.sb.is_dir(P + "/driver"), "the module's directory is made (make is stubbed)")
+            self.check(self.sb.is_file(module), "the module is kept as %s's (make is stubbed)" % self.release)
             return
         self.check(self.sb.is_file(module), "make built %s" % module)
         if self.sb.is_file(module) and shutil.which("modinfo"):

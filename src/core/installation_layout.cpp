@@ -36,6 +36,25 @@ struct ToolDirRow {
     const wxChar* Dir;
     Age Made;
 };
+// Debian's run-parts takes only names without a dot; kernel-install only names ending in
+// ".install".
+struct KernelHookRow {
+    KernelHook Hook;
+    const wxChar* Dir;
+    const wxChar* Prefix;
+    const wxChar* Suffix;
+};
+const KernelHookRow KernelHookTable[] = {
+    {KernelHook::Installed, wxT("/etc/kernel/postinst.d/"), wxT(""), wxT("")},
+    {KernelHook::HeadersInstalled, wxT("/etc/kernel/header_postinst.d/"), wxT(""), wxT("")},
+    {KernelHook::Removed, wxT("/etc/kernel/postrm.d/"), wxT(""), wxT("")},
+    {KernelHook::Plugin, wxT("/etc/kernel/install.d/"), wxT("50-"), wxT(".install")},
+};
+
+const wxChar KernelReleaseCharacters[] =
+    wxT("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._+~-");
+const wxChar ModuleFileName[] = wxT("telmod.o");
+
 const ToolDirRow ToolDirs[] = {
     {wxT("/usr/local/bin/"), Age::Legacy},
     {wxT("/usr/bin/"), Age::Current},
@@ -54,6 +73,8 @@ const wxChar OemInfoEntry[] = wxT("/oeminfo.dat");
 const wxChar BuildDirEntry[] = wxT("/build");
 const wxChar DriverDirEntry[] = wxT("/driver");
 const wxChar MakefileEntry[] = wxT("/build/Makefile");
+const wxChar ModuleBuildScriptEntry[] = wxT("/telmod-build");
+const wxChar BuiltModuleEntry[] = wxT("/driver/telmod.o");
 const wxChar BackupTreeEntry[] = wxT("/backup");
 const wxChar PartialNamesEntry[] = wxT("/.temporary-names");
 const wxChar LegacyLibraryLinkEntry[] = wxT("/libcapi20.so");
@@ -118,6 +139,39 @@ wxString ToolLink(const wxString& toolName) {
 
 wxString KernelHeadersDir(const wxString& kernelRelease) {
     return wxT("/lib/modules/") + kernelRelease + wxT("/build/include");
+}
+
+bool IsKernelRelease(const wxString& release) {
+    if (release.empty() || release.StartsWith(wxT(".")) || release.StartsWith(wxT("-"))) {
+        return false;
+    }
+    if (release.Contains(wxT(".."))) return false;
+    const wxString allowed(KernelReleaseCharacters);
+    return std::all_of(release.begin(), release.end(),
+                       [&allowed](wxUniChar c) { return allowed.Find(c) != wxNOT_FOUND; });
+}
+
+wxString ReleaseModuleDirEntry(const wxString& kernelRelease) {
+    return wxString(DriverDirEntry) + wxT("/") + kernelRelease;
+}
+
+wxString ReleaseModuleEntry(const wxString& kernelRelease) {
+    return ReleaseModuleDirEntry(kernelRelease) + wxT("/") + ModuleFileName;
+}
+
+wxString KernelHookPath(KernelHook hook) {
+    for (const KernelHookRow& row : KernelHookTable) {
+        if (row.Hook == hook) return row.Dir + (row.Prefix + ProductShortName()) + row.Suffix;
+    }
+    return wxString();
+}
+
+std::vector<Artefact> KernelHooks() {
+    std::vector<Artefact> hooks;
+    for (const KernelHookRow& row : KernelHookTable) {
+        hooks.push_back({KernelHookPath(row.Hook), Age::Current});
+    }
+    return hooks;
 }
 
 wxString SystemdUnitPath() {

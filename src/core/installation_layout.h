@@ -51,6 +51,10 @@ extern const wxChar OemInfoEntry[];
 extern const wxChar BuildDirEntry[];
 extern const wxChar DriverDirEntry[];
 extern const wxChar MakefileEntry[];
+// The script that builds and removes the driver module per kernel release.
+extern const wxChar ModuleBuildScriptEntry[];
+// Where both Makefiles leave the module; the installation then keeps it for its release.
+extern const wxChar BuiltModuleEntry[];
 extern const wxChar BackupTreeEntry[];
 extern const wxChar LegacyLibraryLinkEntry[];
 // The record of every temporary name a run made while writing a file, so that the next run
@@ -78,6 +82,21 @@ wxString SystemdUnitPath();
 
 // The running kernel's build headers, which the checks look for and the module build completes.
 wxString KernelHeadersDir(const wxString& kernelRelease);
+
+// A kernel release as the kernel packages name it, safe as one path component and one argument:
+// not empty, no "/", no "..", no leading "." or "-", only the characters releases are made of.
+bool IsKernelRelease(const wxString& release);
+// The directory of the module built for a release, and the module in it; both relative to the
+// product directory. Only for a release IsKernelRelease accepts.
+wxString ReleaseModuleDirEntry(const wxString& kernelRelease);
+wxString ReleaseModuleEntry(const wxString& kernelRelease);
+
+// The hooks the distributions' kernel packages run: Debian's after a kernel is installed, after
+// its headers are (they may come after the kernel) and after one is removed, and the
+// kernel-install plugin of the others.
+enum class KernelHook { Installed, HeadersInstalled, Removed, Plugin };
+wxString KernelHookPath(KernelHook hook);
+std::vector<Artefact> KernelHooks();
 
 // In the order deployment tries them; the first one it can write is the init script.
 std::vector<Artefact> InitScripts();

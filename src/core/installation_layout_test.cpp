@@ -2,6 +2,7 @@
 #include "core/installation_layout.h"
 
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
 
 #include <algorithm>
 
@@ -42,6 +43,11 @@ TEST(InstallationLayout, PathsAreBuiltFromTheShortName) {
         {ConfigurationFilePath(), "/etc/.telvar.config"},
         {ToolLink("telconf"), "/usr/bin/telconf"},
         {RunLockName(), "/telvar.lock"},
+        {KernelHookPath(KernelHook::Installed), "/etc/kernel/postinst.d/telvar"},
+        {KernelHookPath(KernelHook::HeadersInstalled), "/etc/kernel/header_postinst.d/telvar"},
+        {KernelHookPath(KernelHook::Removed), "/etc/kernel/postrm.d/telvar"},
+        {KernelHookPath(KernelHook::Plugin), "/etc/kernel/install.d/50-telvar.install"},
+        {ReleaseModuleEntry(wxT("6.1.0-58-amd64")), "/driver/6.1.0-58-amd64/telmod.o"},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(path, expected);
 }
@@ -61,6 +67,48 @@ TEST(InstallationLayout, RcLinksCurrentAndLegacy) {
     for (int level = 0; level <= 6; ++level) {
         EXPECT_TRUE(Contains(all, wxString::Format("/etc/rc%d.d/K08telvar", level))) << level;
         EXPECT_TRUE(Contains(all, wxString::Format("/etc/rc%d.d/K21telvar", level))) << level;
+    }
+}
+
+// The release comes from uname or from a kernel package's hook call and becomes a directory
+// name and a script argument: anything that could leave the driver directory or pass for an
+// option is refused.
+TEST(InstallationLayout, KernelReleaseIsOnePlainPathComponent) {
+    const struct {
+        const char* release;
+        bool accepted;
+    } cases[] = {
+        {"6.1.0-58-amd64", true},
+        {"2.4.37", true},
+        {"5.14.0-70.el9.x86_64", true},
+        {"6.8.0+rt~1", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../6.1.0", false},
+        {"6.1/../x", false},
+        {"6.1..0", false},
+        {".hidden", false},
+        {"-r", false},
+        {"6.1 0", false},
+        {"6.1\n0", false},
+        {"6.1;rm", false},
+        {"6.1$(x)", false},
+        {"6.1\xc3\xa4", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsKernelRelease(wxString::FromUTF8(c.release)), c.accepted) << c.release;
+    }
+}
+
+// Every hook is removed by the removal's walk of the same rows, and every one of them is a path
+// a kernel package's tools would run.
+TEST(InstallationLayout, KernelHooksAreRowsRemovalWalks) {
+    const std::vector<wxString> hooks = AllPaths(KernelHooks());
+    ASSERT_EQ(hooks.size(), 4u);
+    for (KernelHook hook : {KernelHook::Installed, KernelHook::HeadersInstalled,
+                            KernelHook::Removed, KernelHook::Plugin}) {
+        EXPECT_TRUE(Contains(hooks, KernelHookPath(hook))) << KernelHookPath(hook);
     }
 }
 

@@ -1,5 +1,6 @@
 // The kernel module build: a Makefile for the running kernel, its two configuration headers
-// from /boot, the module's directory, and "make" in the build directory.
+// from /boot, the module's directory, "make" in the build directory, and the module kept as the
+// running release's. The script that builds it again for other releases is written beside.
 #include "deploy/build_driver.h"
 
 #include <wx/filefn.h>
@@ -7,7 +8,10 @@
 #include "core/exec.h"
 #include "core/installation_layout.h"
 #include "core/installer.h"
+#include "core/setup_log.h"
 #include "deploy/templates.h"
+#include "os/entry_kind.h"
+#include "os/entry_move.h"
 #include "os/file_system.h"
 #include "os/working_directory.h"
 
@@ -15,12 +19,42 @@ ScriptTemplate MakefileTemplateFor(const wxString& kernelRelease) {
     return kernelRelease.Matches(wxT("2.4.*")) ? Makefile24Template : KbuildMakefileTemplate;
 }
 
+namespace {
+
+// The Makefile leaves the module where it always did; it is kept in the directory of the release
+// it was built for, where the service start looks for it and where a build for another release
+// never reaches. Nothing is moved through a link below the product directory.
+bool KeepModuleForRelease(const wxString& product, const wxString& release, FILE* log) {
+    if (!IsKernelRelease(release)) {
+        WriteLogMessage(log, wxT("Not a kernel release: ") + release);
+        return false;
+    }
+    const wxString dir = product + ReleaseModuleDirEntry(release);
+    const wxString module = product + ReleaseModuleEntry(release);
+    if (!IsRealDirectoryBelow(product, dir) && !MakeDirectory(dir)) {
+        WriteLogEntry(log, wxT("couldn't mkdir %s"), dir.wc_str());
+        return false;
+    }
+    if (!IsRealDirectoryBelow(product, dir) ||
+        !MoveEntry(FsPath(product + BuiltModuleEntry), FsPath(module))) {
+        WriteLogEntry(log, wxT("couldn't move %s to %s"), (product + BuiltModuleEntry).wc_str(),
+                      module.wc_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // Leaves the working directory at the build directory once it gets there; the caller puts it
 // back.
 DriverBuild Installer::BuildDriver() {
     const wxString& product = ProductDir;
     const bool makefileWritten = CreateScript(
         product + MakefileEntry, MakefileTemplateFor(KernelRelease), product, LogStream);
+    // Without it the module is still built here; only later kernels go without.
+    const bool buildScriptWritten =
+        CreateScript(product + ModuleBuildScriptEntry, ModuleBuildScript, product, LogStream);
 
     const wxString kernelInclude = KernelHeadersDir(KernelRelease);
     // Only some distributions keep these beside the kernel; the build finds its own otherwise.
@@ -38,5 +72,7 @@ DriverBuild Installer::BuildDriver() {
         return DriverBuild::Failed;
     }
     if (Exec(wxT("make"), LogStream) != 0) return DriverBuild::Failed;
-    return makefileWritten ? DriverBuild::Built : DriverBuild::BuiltWithoutMakefile;
+    if (!KeepModuleForRelease(product, KernelRelease, LogStream)) return DriverBuild::Failed;
+    return makefileWritten && buildScriptWritten ? DriverBuild::Built
+                                                 : DriverBuild::BuiltWithoutMakefile;
 }

@@ -1,5 +1,6 @@
 // Registration of the driver as a system service, by the first route the machine offers
-// (systemd, insserv, update-rc.d, rc link directories, inittab), then one start of the driver.
+// (systemd, insserv, update-rc.d, rc link directories, inittab), the kernel hooks that keep a
+// module ready for every kernel the machine installs, then one start of the driver.
 #include <wx/filefn.h>
 
 #include "core/exec.h"
@@ -7,6 +8,7 @@
 #include "core/installation_layout.h"
 #include "core/installer.h"
 #include "core/setup_log.h"
+#include "deploy/kernel_hooks.h"
 #include "deploy/script_writer.h"
 #include "deploy/templates.h"
 #include "os/file_system.h"
@@ -58,6 +60,8 @@ bool RegisterInitScript(const wxString& initScript, FILE* log) {
 // Nothing here changes the post-installation result: the module is built by now.
 void Installer::RegisterService() {
     const wxString& product = ProductDir;
+    // A hook that could not be written is in the log; the driver still runs with this kernel.
+    static_cast<void>(WriteKernelHooks(product, LogStream));
     if (WriteScriptWhereExpected(SystemdUnitPath(), SystemdUnit, product, UnitFileMode)) {
         Exec(wxT("systemctl enable ") + ProductShortName(), LogStream);
     } else {

@@ -6,6 +6,10 @@
 extern const wxChar* const ServiceControlScript[];
 extern const wxChar* const Makefile24Template[];
 extern const wxChar* const KbuildMakefileTemplate[];
+extern const wxChar* const ModuleBuildScript[];
+extern const wxChar* const KernelInstalledHook[];
+extern const wxChar* const KernelRemovedHook[];
+extern const wxChar* const KernelInstallPlugin[];
 extern const wxChar* const SystemdUnit[];
 extern const wxChar* const InitScript[];
 

@@ -16,6 +16,7 @@
 #include "os/file_removal.h"
 #include "os/file_system.h"
 #include "os/partial_file.h"
+#include "removal/kernel_modules.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ bool Installer::PreInstall() {
     RemoveHalfWrittenFiles(ProductDir, LogStream);
     StopService(ProductDir, LogStream);
     WithdrawService(ProductDir, LogStream);
+    RemoveKernelHooksAndModules(ProductDir);
     const bool restored = RestoreBackups(ProductDir, (Platform & PlatformX86_64) != 0, LogStream);
     RemoveDriver(ProductDir);
     RemoveLinksIntoProduct(ProductDir);

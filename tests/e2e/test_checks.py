@@ -159,7 +159,11 @@ def test_commands_stay_out_of_the_log(sandbox, probe_package):
     assert r.status == 0, r.stdout + r.stderr
     assert [c.argv for c in sb.journal() if c.prog == "uname"][:2] == [["-r"], ["-m"]]
     log = sb.log()
-    assert "uname" not in log and "uname-r-diagnostic" not in log
+    # The service control script asks uname again at the driver's start, and its output is the
+    # script's, logged with it; the checks' part of the log ends where the removal starts.
+    checks = log.split("PreInstall started")[0]
+    assert "PreInstall started" in log
+    assert "uname" not in checks and "uname-r-diagnostic" not in checks
     assert check_entries(log) == []
 
 

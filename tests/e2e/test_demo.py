@@ -4,6 +4,7 @@ interactive demo ended by Ctrl+C on its terminal."""
 
 import os
 import pty
+import re
 import select
 import shutil
 import subprocess
@@ -35,7 +36,7 @@ def test_demo_installs_shows_uninstalls_and_every_check_passes():
     assert "checks passed" in result.stdout.splitlines()[-1]
     # What it shows comes from the run: the real module build in the log, the stubbed calls.
     assert "Exec(make) returned 0" in result.stdout
-    assert "insmod /usr/lib/telvar/driver/telmod.o" in result.stdout
+    assert re.search(r"insmod /usr/lib/telvar/driver/[^/\s]+/telmod\.o", result.stdout)
     assert "rmmod telmod" in result.stdout
 
 

@@ -11,7 +11,12 @@ import kernel_headers
 import sample_package
 
 P = "/usr/lib/telvar"
-MODULE = P + "/driver/telmod.o"
+BUILT = P + "/driver/telmod.o"
+
+
+def module(release):
+    """Where the installation keeps the module of a kernel release."""
+    return "%s/driver/%s/telmod.o" % (P, release)
 
 
 def modinfo(path, field):
@@ -41,12 +46,14 @@ def test_sample_package_builds_a_kernel_module_for_the_headers_release(sandbox, 
     assert result.status == 0, result.stdout + result.stderr + log
     assert "obj-m" in sandbox.read_text(P + "/build/Makefile")
     assert "Exec(make) returned 0" in log
-    module = copy_out(sandbox, MODULE, tmp_path / "telmod.ko")
-    assert modinfo(module, "name") == "telmod"
-    assert modinfo(module, "license") == "GPL"
-    assert modinfo(module, "vermagic").split()[0] == release
+    # The module make left is kept as the release's; nothing stays where make put it.
+    assert not sandbox.exists(BUILT)
+    module_file = copy_out(sandbox, module(release), tmp_path / "telmod.ko")
+    assert modinfo(module_file, "name") == "telmod"
+    assert modinfo(module_file, "license") == "GPL"
+    assert modinfo(module_file, "vermagic").split()[0] == release
     # The prebuilt core is linked in: its function is defined in the module, not left undefined.
-    symbols = subprocess.run(["nm", module], check=True, capture_output=True, text=True).stdout
+    symbols = subprocess.run(["nm", module_file], check=True, capture_output=True, text=True).stdout
     assert any(line.split()[-2:] == ["T", "telmodbase_fcs16"] for line in symbols.splitlines()), symbols
     # The module the service control script loads is the one just built.
-    assert ["insmod", [MODULE]] in [[c.prog, c.argv] for c in sandbox.journal()]
+    assert ["insmod", [module(release)]] in [[c.prog, c.argv] for c in sandbox.journal()]

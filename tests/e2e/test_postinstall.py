@@ -3,8 +3,8 @@ driver block and the phase's result."""
 
 import pytest
 
-from deploy_support import (BUILD, FAILURE_REPORT, HEADERS, PRODUCT, calls, exec_results,
-                            expected_text, install, log_entries, prepare)
+from deploy_support import (BUILD, FAILURE_REPORT, HEADERS, KERNEL_RELEASE, PRODUCT, calls,
+                            exec_results, expected_text, install, log_entries, prepare)
 
 UDEV_RULES = "/etc/udev/rules.d/10-telvar.rules"
 
@@ -39,7 +39,7 @@ def test_installation_puts_every_file_in_place(sandbox):
     # The service control script, filled in, and acceptable to the shell.
     script = sb.read_text(PRODUCT + "/telsvc.rc")
     assert script == expected_text("telsvc.rc")
-    assert "\t\t/sbin/insmod /usr/lib/telvar/driver/telmod.o\n" in script
+    assert "\t\t/sbin/insmod /usr/lib/telvar/driver/$(uname -r)/telmod.o\n" in script
     assert sb.mode(PRODUCT + "/telsvc.rc") == 0o755
     assert sb.run(["/bin/sh", "-n", PRODUCT + "/telsvc.rc"]).status == 0
     # Headers, libraries and tools.
@@ -56,7 +56,7 @@ def test_installation_puts_every_file_in_place(sandbox):
     assert sb.read_text(UDEV_RULES) == expected_text("10-telvar.rules")
     assert calls(sb, "udevcontrol") == ["udevcontrol reload_rules"]
     assert [c.cwd for c in sb.journal() if c.prog == "make"] == [BUILD]
-    assert "insmod /usr/lib/telvar/driver/telmod.o" in calls(sb, "insmod")
+    assert "insmod /usr/lib/telvar/driver/%s/telmod.o" % KERNEL_RELEASE in calls(sb, "insmod")
 
     entries = log_entries(sb.log())
     assert entries.index("PostInstall started") < entries.index("PostInstall finished")

@@ -6,8 +6,8 @@ import re
 
 import pytest
 
-from deploy_support import (PRODUCT, calls, exec_results, expected_text, install, log_entries,
-                            prepare)
+from deploy_support import (KERNEL_RELEASE, PRODUCT, calls, exec_results, expected_text, install,
+                            log_entries, prepare)
 
 UNIT = "/etc/systemd/system/telvar.service"
 INIT_SCRIPT = "/etc/init.d/telvar"
@@ -71,7 +71,7 @@ def test_systemd_gets_the_unit_and_the_driver_is_started_directly(sandbox):
     assert {"insserv telvar", "update-rc.d telvar defaults"}.isdisjoint(commands)
     assert started(sb)
     assert commands.index("systemctl enable telvar") < commands.index(
-        "insmod %s/driver/telmod.o" % PRODUCT)
+        "insmod %s/driver/%s/telmod.o" % (PRODUCT, KERNEL_RELEASE))
     # Debian's own systemctl, offline, takes the generated unit.
     real = sb.run(["/usr/bin/systemctl", "enable", "telvar"])
     assert real.status == 0, real.stdout + real.stderr

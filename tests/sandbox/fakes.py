@@ -23,6 +23,8 @@ SBIN_FAKES = ("insmod", "rmmod")
 KERNEL_RELEASE = "6.1.0-sandbox"
 MACHINE = "x86_64"
 REAL_UNAME = "/usr/bin/uname"
+# Where the generated Makefiles leave the module, relative to the build directory.
+BUILT_MODULE = "../driver/telmod.o"
 
 
 @dataclass
@@ -33,6 +35,7 @@ class Fake:
     stdout: str = ""
     stderr: str = ""
     signal_parent: Optional[int] = None
+    creates: Optional[str] = None  # a file (relative to the working directory) it leaves empty
 
 
 @dataclass
@@ -66,7 +69,11 @@ class FakeRules:
 
 
 def default_rules(name: str) -> FakeRules:
-    """Rules a fresh sandbox starts with: uname reports the sandbox kernel, the rest succeed."""
+    """Rules a fresh sandbox starts with: uname reports the sandbox kernel, make leaves a module
+    where the generated Makefiles put it (an empty file: nothing here loads it), the rest
+    succeed."""
+    if name == "make":
+        return FakeRules(default=Fake(creates=BUILT_MODULE))
     if name != "uname":
         return FakeRules()
     rules = FakeRules(default=None, passthrough=REAL_UNAME)
@@ -92,6 +99,8 @@ def _action(rule: Fake, indent: str) -> List[str]:
         lines.append("printf '%s' " + _quote(rule.stdout))
     if rule.stderr:
         lines.append("printf '%s' " + _quote(rule.stderr) + " >&2")
+    if rule.creates:
+        lines.append("( : >%s ) 2>/dev/null" % _quote(rule.creates))
     if rule.signal_parent is not None:
         lines.append("kill -s %s $PPID" % signal.Signals(rule.signal_parent).name[3:])
     lines.append("exit %d" % rule.exit)

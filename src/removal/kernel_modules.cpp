@@ -1,0 +1,33 @@
+// The kernel hooks and the per-release modules, each found through the installation layout's
+// rows; a directory reached through a link is never walked.
+#include "removal/kernel_modules.h"
+
+#include <string>
+
+#include "core/installation_layout.h"
+#include "os/entry_kind.h"
+#include "os/file_removal.h"
+#include "os/subdirectories.h"
+
+namespace {
+
+// The removal never stops: an entry that cannot be removed is reported on standard error by the
+// primitive and stays.
+void Remove(const wxString& path) {
+    static_cast<void>(RemoveIfExists(path));
+}
+
+}  // namespace
+
+void RemoveKernelHooksAndModules(const wxString& productDir) {
+    for (const wxString& hook : AllPaths(KernelHooks())) Remove(hook);
+    RemoveReleaseModules(productDir);
+}
+
+void RemoveReleaseModules(const wxString& productDir) {
+    const std::string driverDir = FsPath(productDir + DriverDirEntry);
+    for (const std::string& name : SubdirectoryNames(driverDir)) {
+        const wxString release = ShownPath(name);
+        if (IsKernelRelease(release)) Remove(productDir + ReleaseModuleEntry(release));
+    }
+}
