@@ -26,6 +26,9 @@ inline constexpr wchar_t LockRefused[] =
     wxTRANSLATE(L"Die Sperrdatei %s kann nicht verwendet werden: %s");
 inline constexpr wchar_t LockDirectoryUnsafe[] =
     wxTRANSLATE(L"%s gehört einem anderen Benutzer oder ist für andere beschreibbar");
+inline constexpr wchar_t LogNotUsed[] = wxTRANSLATE(
+    L"%s wird nicht als Protokoll verwendet: es ist eine Verknüpfung, hat weitere Namen oder "
+    "gehört einem anderen Benutzer");
 inline constexpr wchar_t Preparing[] =
     wxTRANSLATE(L"System wird für die Installation vorbereitet...");
 inline constexpr wchar_t Copying[] = wxTRANSLATE(L"Dateien werden kopiert...");
@@ -62,6 +65,7 @@ inline constexpr const wchar_t* All[] = {
     WaitingForOtherRun,
     LockRefused,
     LockDirectoryUnsafe,
+    LogNotUsed,
     Preparing,
     Copying,
     CopyingFile,
