@@ -90,9 +90,10 @@ RunLock::Step RunLock::OpenLockFile(const wxString& path, int& fd) {
     const wxString dir = path.BeforeLast('/').empty() ? wxString("/") : path.BeforeLast('/');
     int dirFd = OpenLockDirectory(dir);
     if (dirFd < 0) return Step::Failed;
+    // Held only for a look and an open: not worth a word to the user.
     bool unannounced = false;
-    Step guarded = WaitForLock(
-        dirFd, [] {}, unannounced);
+    const auto silent = [] {};
+    Step guarded = WaitForLock(dirFd, silent, unannounced);
     if (guarded == Step::Done) fd = OpenOwnFile(dirFd, dir, path.AfterLast('/'));
     close(dirFd);
     if (guarded != Step::Done) return guarded;
@@ -106,12 +107,14 @@ int RunLock::OpenLockDirectory(const wxString& dir) {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = open(where.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
-        if (mkdir(where.c_str(), LockDirectoryMode) != 0 && errno != EEXIST) {
+        const bool made = mkdir(where.c_str(), LockDirectoryMode) == 0;
+        if (!made && errno != EEXIST) {
             Refuse(errno);
             return -1;
         }
         fd = open(where.c_str(), flags);
-        if (fd >= 0 && fchmod(fd, LockDirectoryMode) == 0) Repairs.push_back("Created " + dir);
+        if (made && fd >= 0 && fchmod(fd, LockDirectoryMode) == 0)
+            Repairs.push_back("Created " + dir);
     }
     if (fd < 0) {
         // A link in the directory's place is not followed: it counts as no directory.
