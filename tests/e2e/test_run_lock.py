@@ -3,7 +3,8 @@ otherwise the run ends with status 9 before it changes anything; runs started at
 and after every row the system's own files come back whole."""
 
 import os
-import signal
+import socket
+import stat
 
 import overlay_diff
 import pytest
@@ -21,7 +22,7 @@ KEPT_CONTENT = b"an administrator's file\n"
 
 def lock_is_own_file(sb):
     st = sb.lstat(RUN_LOCK)
-    return (st.st_mode & 0o170000) == 0o100000 and st.st_uid == 0 and st.st_nlink == 1
+    return stat.S_ISREG(st.st_mode) and st.st_uid == 0 and st.st_nlink == 1
 
 
 def plant_link(sb):
@@ -42,6 +43,15 @@ def plant_second_name(sb):
     os.link(sb.host(KEPT), sb.host(RUN_LOCK))
 
 
+def plant_device(sb):
+    os.mknod(sb.host(RUN_LOCK), stat.S_IFCHR | 0o600, os.makedev(1, 3))
+
+
+def plant_socket(sb):
+    with socket.socket(socket.AF_UNIX) as s:
+        s.bind(sb.host(RUN_LOCK))
+
+
 def remove_runtime_dir(sb):
     sb.remove("/run")
 
@@ -51,6 +61,8 @@ MENDED = [
     ("link", plant_link, "Replaced a symbolic link at /run/telvar.lock"),
     ("dangling link", plant_dangling_link, "Replaced a symbolic link at /run/telvar.lock"),
     ("fifo", plant_fifo, "Replaced a FIFO at /run/telvar.lock"),
+    ("device", plant_device, "Replaced a device at /run/telvar.lock"),
+    ("socket", plant_socket, "Replaced a socket at /run/telvar.lock"),
     ("second name", plant_second_name,
      "Replaced a file that is not the installer's own at /run/telvar.lock"),
     ("runtime directory missing", remove_runtime_dir, "Created /run"),
