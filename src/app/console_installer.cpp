@@ -124,23 +124,26 @@ std::optional<int> ConsoleInstaller::ConfirmInstallation() {
 
 // A second run changing the system at the same time would take apart what this one puts in
 // place: it is waited for, and while waiting an interrupt still ends the run with nothing changed.
-// Without a usable lock file the run goes on, as every run did before the lock.
+// A run never goes on without the lock: when it cannot be held, the run ends before any change.
 std::optional<int> ConsoleInstaller::TakeRunLock() {
     const wxString path = RunLockPath();
     auto announce = [&] {
         Say(Message::WaitingForOtherRun);
         Log(wxT("Waiting for another run of the installer (%s)"), path);
     };
-    switch (Lock.Acquire(path, announce)) {
+    RunLock::Outcome outcome = Lock.Acquire(path, announce);
+    for (const wxString& repair : Lock.Mended()) Log(repair);
+    switch (outcome) {
         case RunLock::Outcome::Held:
             return std::nullopt;
         case RunLock::Outcome::Aborted:
             return ExitAborted;
-        case RunLock::Outcome::Unavailable:
-            Log(wxT("Couldn't open lock file %s"), path);
-            return std::nullopt;
+        case RunLock::Outcome::Refused:
+            break;
     }
-    return std::nullopt;
+    Log(wxString::Format(wxT("Couldn't hold lock file %s: %s"), path, Lock.Refusal()));
+    if (Shows()) PrintLine(wxString::Format(_(Message::LockRefused), path, Lock.Refusal()));
+    return ExitLockRefused;
 }
 
 // Whatever the copy put in place goes again; how well that works does not change the status.

@@ -44,4 +44,5 @@ enum ExitStatus : int {
     ExitPostInstall = 6,
     ExitUninstall = 7,
     ExitAborted = 8,
+    ExitLockRefused = 9,
 };

@@ -22,6 +22,13 @@ inline constexpr wchar_t Confirm[] = wxTRANSLATE(L"Soll die Installation durchge
 inline constexpr wchar_t WaitingForOtherRun[] = wxTRANSLATE(
     L"Eine andere Installation oder Deinstallation läuft gerade. Es wird gewartet, bis "
     "sie beendet ist...");
+inline constexpr wchar_t LockRefused[] =
+    wxTRANSLATE(L"Die Sperrdatei %s kann nicht verwendet werden: %s");
+inline constexpr wchar_t LockDirectoryUnsafe[] =
+    wxTRANSLATE(L"%s gehört einem anderen Benutzer oder ist für andere beschreibbar");
+inline constexpr wchar_t LogNotUsed[] = wxTRANSLATE(
+    L"%s wird nicht als Protokoll verwendet: es ist eine Verknüpfung, hat weitere Namen oder "
+    "gehört einem anderen Benutzer");
 inline constexpr wchar_t Preparing[] =
     wxTRANSLATE(L"System wird für die Installation vorbereitet...");
 inline constexpr wchar_t Copying[] = wxTRANSLATE(L"Dateien werden kopiert...");
@@ -46,10 +53,31 @@ inline constexpr wchar_t DriverFailed[] = wxTRANSLATE(
 inline constexpr wchar_t DriverFailedCaption[] = wxTRANSLATE(L"Build Fehler");
 
 inline constexpr const wchar_t* All[] = {
-    Banner,       NotAdministrator,    DriverNotInstallable, SeeLogFile,    ContinueAnyway,
-    Cancelled,    InstallConsoleTools, SpaceFigures,         Confirm,       Preparing,
-    Copying,      CopyingFile,         CopyFailed,           Finishing,     Installed,
-    Removed,      NoKernelRelease,     KernelSourcesMissing, NoMachineType, UnsupportedMachine,
-    DriverFailed, DriverFailedCaption,
+    Banner,
+    NotAdministrator,
+    DriverNotInstallable,
+    SeeLogFile,
+    ContinueAnyway,
+    Cancelled,
+    InstallConsoleTools,
+    SpaceFigures,
+    Confirm,
+    WaitingForOtherRun,
+    LockRefused,
+    LockDirectoryUnsafe,
+    LogNotUsed,
+    Preparing,
+    Copying,
+    CopyingFile,
+    CopyFailed,
+    Finishing,
+    Installed,
+    Removed,
+    NoKernelRelease,
+    KernelSourcesMissing,
+    NoMachineType,
+    UnsupportedMachine,
+    DriverFailed,
+    DriverFailedCaption,
 };
 }  // namespace Message

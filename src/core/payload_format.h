@@ -51,6 +51,21 @@ wxString DescribeBits(const FormatBit (&bits)[N]) {
 }
 wxString DescribeTargetDirs();
 
+// The two readers of hexadecimal numbers, one for each side of the format. The installer reads
+// an entry name's number segment as it always has: the leading hexadecimal number counts, after
+// the C library's optional blanks and "0x" ("1zz" is 1, "+1" is 1); none, a negative one or one
+// out of range make the name fall outside the format.
+bool ReadEntryNameNumber(const wxString& segment, long& value);
+// mkpayload takes a number (manifest field, option) only when the whole text is one: hexadecimal
+// digits, optionally after "0x" ("1zz" is refused), so that every number it writes reads back the
+// same in the installer. A value too large for the installer comes out as a value above every
+// range of the format.
+bool ReadWholeHexNumber(const wxString& text, long& value);
+
+// The path an entry's file is written to: its file name in the entry's target directory; in the
+// installer's working directory (number 0, the empty directory) the bare file name.
+wxString EntryTargetPath(const wxString& targetDir, const wxString& fileName);
+
 // The target directories by number: the empty one (the installer's working directory), the
 // product directory and its "de", "en" and "build".
 wxArrayString PayloadTargetDirs(const wxString& productDir);

@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <cstdarg>
 #include <cwchar>
 #include <string>
 
+#include "core/messages.h"
+#include "os/entry_kind.h"
 #include "os/system_info.h"
 
 namespace {
@@ -55,16 +59,39 @@ wxString WidenStringConversions(const wchar_t* format) {
     return widened;
 }
 
+// The owner of the directory the log is in may own it too: a HOME that sudo kept is the user's,
+// whose own log that is. Anyone else's file, or a file with a second name elsewhere, would let
+// the run's root rights write where that user could not.
+bool IsTrustedLogFile(const struct stat& file, const struct stat& dir) {
+    return file.st_nlink == 1 && (file.st_uid == geteuid() || file.st_uid == dir.st_uid);
+}
+
+void WarnLogNotUsed(const wxString& path) {
+    wxLogWarning(_(Message::LogNotUsed), path);
+}
+
 // Opens for appending as fopen's "a" would, except that a symbolic link at the path is not
-// followed and only a regular file is accepted: the installer runs as root, and the log lives in
-// a directory that its user controls. A FIFO there would otherwise stall the run at its start.
+// followed and only a regular file of trusted ownership with one link is accepted: the installer
+// runs as root, and the log lives in a directory that its user controls. The file is looked at
+// through the directory it was opened in, so the checks and the open see the same entries. A FIFO
+// there would otherwise stall the run at its start.
 FILE* OpenForAppend(const wxString& path) {
-    int fd = open(path.fn_str(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, LogFileMode);
-    if (fd < 0) return nullptr;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(fd, F_SETFL, O_APPEND) != 0) {
-        close(fd);
+    const wxString dirPath = path.Find('/') == wxNOT_FOUND  ? wxString(".")
+                             : path.BeforeLast('/').empty() ? wxString("/")
+                                                            : path.BeforeLast('/');
+    int dirFd = open(FsPath(dirPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return nullptr;
+    int fd =
+        openat(dirFd, FsPath(path.AfterLast('/')).c_str(),
+               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, LogFileMode);
+    if (fd < 0 && errno == ELOOP) WarnLogNotUsed(path);
+    struct stat file, dir;
+    const bool regular = fd >= 0 && fstat(fd, &file) == 0 && S_ISREG(file.st_mode);
+    const bool trusted = regular && fstat(dirFd, &dir) == 0 && IsTrustedLogFile(file, dir);
+    close(dirFd);
+    if (regular && !trusted) WarnLogNotUsed(path);
+    if (!trusted || fcntl(fd, F_SETFL, O_APPEND) != 0) {
+        if (fd >= 0) close(fd);
         return nullptr;
     }
     FILE* log = fdopen(fd, "a");

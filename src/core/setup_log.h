@@ -11,7 +11,9 @@ wxString SetupLogPath();
 
 // Opens the log for appending and writes the start line with the given start time; nullptr when
 // it cannot be opened. A symbolic link or anything else but a regular file at the path counts
-// as "cannot be opened": the installer runs as root in a directory its user controls.
+// as "cannot be opened": the installer runs as root in a directory its user controls. So does a
+// file with more than one link, or owned by anyone but this user and the owner of the log's
+// directory; a link or such a file is named in a warning on standard error.
 FILE* OpenSetupLog(const wxString& path, time_t startTime);
 
 // The local time in the C library's "%c" form of the current locale.

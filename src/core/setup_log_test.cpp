@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
+#include <functional>
+#include <iostream>
 #include <regex>
 
 #include "testing/scratch.h"
@@ -98,6 +101,71 @@ TEST_F(SetupLog, OnlyARegularFileIsOpened) {
 
     EXPECT_EQ(OpenSetupLog(Dir + "/missing/setup.log", time(nullptr)), nullptr);
     EXPECT_FALSE(wxFileName::Exists(Dir + "/missing"));
+}
+
+// A file the run's rights should not write to: the log stays closed, the file as it was, and a
+// warning names the path. The owner of the log's directory (a HOME that sudo kept) may own it.
+struct LogFileCase {
+    const char* what;
+    bool needsRoot;  // giving a file away takes the administrator's rights
+    std::function<void(const std::string& log, const std::string& dir)> plant;
+    bool opened;
+};
+
+TEST_F(SetupLog, OnlyTheUsersOwnSingleNamedFileIsWritten) {
+    const uid_t someone = 65534;
+    const LogFileCase cases[] = {
+        {"a second name of another file", false,
+         [](const std::string& log, const std::string& dir) {
+             WriteFile(dir + "/kept", "keep\n");
+             link((dir + "/kept").c_str(), log.c_str());
+         },
+         false},
+        {"a link to another file", false,
+         [](const std::string& log, const std::string& dir) {
+             WriteFile(dir + "/kept", "keep\n");
+             symlink((dir + "/kept").c_str(), log.c_str());
+         },
+         false},
+        {"another user's file in this user's directory", true,
+         [&](const std::string& log, const std::string&) {
+             WriteFile(log, "keep\n");
+             chown(log.c_str(), someone, someone);
+         },
+         false},
+        {"the file of the user whose directory it is", true,
+         [&](const std::string& log, const std::string& dir) {
+             WriteFile(log, "keep\n");
+             chown(log.c_str(), someone, someone);
+             chown(dir.c_str(), someone, someone);
+         },
+         true},
+        {"this user's own file", false,
+         [](const std::string& log, const std::string&) { WriteFile(log, "keep\n"); }, true},
+    };
+    for (const LogFileCase& c : cases) {
+        if (c.needsRoot && geteuid() != 0) {
+            std::cerr << "skipped without root: " << c.what << "\n";
+            continue;
+        }
+        ScratchDir dir;
+        const std::string log = dir / "setup.log";
+        c.plant(log, dir.Path());
+        wxLogBuffer* warnings = new wxLogBuffer;
+        wxLog* previous = wxLog::SetActiveTarget(warnings);
+        FILE* opened = OpenSetupLog(log, time(nullptr));
+        const wxString warned = warnings->GetBuffer();
+        delete wxLog::SetActiveTarget(previous);
+        if (opened) fclose(opened);
+        EXPECT_EQ(opened != nullptr, c.opened) << c.what;
+        EXPECT_EQ(warned.Find(wxString(log)) != wxNOT_FOUND, !c.opened) << c.what << ": " << warned;
+        const std::string kept = ExistsEntry(dir / "kept") ? ReadFile(dir / "kept") : ReadFile(log);
+        if (c.opened) {
+            EXPECT_EQ(kept.rfind("keep\n--- Installer started on ", 0), 0u) << c.what << kept;
+        } else {
+            EXPECT_EQ(kept, "keep\n") << c.what;
+        }
+    }
 }
 
 TEST_F(SetupLog, EntryIsTimestampColonMessage) {

@@ -3,34 +3,8 @@
 
 #include "core/payload_format.h"
 
-namespace {
-
-constexpr long TooLarge = 0x7fffffff;
-
-int HexDigit(wxUniChar c) {
-    if (c >= '0' && c <= '9') return c.GetValue() - '0';
-    if (c >= 'a' && c <= 'f') return c.GetValue() - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c.GetValue() - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 wxString DirectoryNumbersText() {
     return "(" + DescribeTargetDirs() + ")";
-}
-
-bool ParseHexField(const wxString& field, long& value) {
-    wxString digits = field;
-    if (digits.StartsWith("0x") || digits.StartsWith("0X")) digits.erase(0, 2);
-    if (digits.empty()) return false;
-    value = 0;
-    for (wxUniChar c : digits) {
-        const int digit = HexDigit(c);
-        if (digit < 0) return false;
-        value = value > (TooLarge >> 4) ? TooLarge : value * 16 + digit;
-    }
-    return true;
 }
 
 bool IsKnownDirectory(long directory) {

@@ -6,10 +6,6 @@
 
 #include "core/payload_format.h"
 
-// Hexadecimal digits, optionally after "0x" as the installer's reader also accepts. A value too
-// large for the installer comes out as a value that no range accepts.
-bool ParseHexField(const wxString& field, long& value);
-
 // The directory numbers a package may use: the product directory and its subdirectories.
 // Number 0, the installer's working directory, is known to the installer but has no place in a
 // package unless asked for.

@@ -6,6 +6,7 @@
 
 #include "core/installation_layout.h"
 #include "core/installer.h"
+#include "core/payload_format.h"
 #include "core/source_dir.h"
 #include "os/file_io.h"
 #include "os/file_system.h"
@@ -32,10 +33,6 @@ class PayloadCopy {
     std::vector<bool> DirReady;
 };
 
-wxString TargetPath(const wxString& dir, const wxString& fileName) {
-    return dir.empty() ? fileName : dir + wxT("/") + fileName;
-}
-
 time_t EntryTime(const wxZipEntry& entry) {
     const wxDateTime& when = entry.GetDateTime();
     return when.IsValid() ? when.GetTicks() : static_cast<time_t>(-1);
@@ -55,7 +52,7 @@ bool PayloadCopy::Run() {
             return false;
         }
         MakeTargetDir(name.Directory);
-        wxString targetPath = TargetPath(Setup.TargetDirs[name.Directory], name.FileName);
+        wxString targetPath = EntryTargetPath(Setup.TargetDirs[name.Directory], name.FileName);
         switch (CopyEntry(*entry, name, targetPath)) {
             case CopyOutcome::Written:
                 break;

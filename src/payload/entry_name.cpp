@@ -1,21 +1,12 @@
 // Entry names of the payload archive: parsing and the selection rule.
 #include "payload/entry_name.h"
 
-#include <cerrno>
-#include <cwchar>
+#include "core/payload_format.h"
 
 namespace {
 const wxChar Separator = wxT('/');
 const int NumberSegments = 3;
 
-// The C library's reading of a hexadecimal number: the leading part that forms one counts.
-bool ReadHexNumber(const wxString& segment, long& value) {
-    const wchar_t* start = segment.wc_str();
-    wchar_t* end = nullptr;
-    errno = 0;
-    value = std::wcstol(start, &end, 16);
-    return end != start && errno != ERANGE && value >= 0;
-}
 }  // namespace
 
 bool ParseEntryName(const wxString& name, PayloadEntryName& entry) {
@@ -25,8 +16,8 @@ bool ParseEntryName(const wxString& name, PayloadEntryName& entry) {
         size_t end = name.find(Separator, start);
         bool last = i == NumberSegments - 1;
         if (end == wxString::npos && !last) return false;
-        if (!ReadHexNumber(name.substr(start, end == wxString::npos ? end : end - start),
-                           *numbers[i])) {
+        if (!ReadEntryNameNumber(name.substr(start, end == wxString::npos ? end : end - start),
+                                 *numbers[i])) {
             return false;
         }
         start = end == wxString::npos ? name.length() : end + 1;

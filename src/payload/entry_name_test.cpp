@@ -29,6 +29,7 @@ TEST(EntryName, SelectionByComponentsPlatformAndDirectory) {
         // Hexadecimal numbers; the leading number of a segment counts.
         {wxT("4/a/0/Makefile.in"), 2, 0, true, wxT("Makefile.in")},
         {wxT("3/2x/0/tool.mo"), 2, 0, true, wxT("tool.mo")},
+        {wxT("1zz/1/0/leading"), 1, 0, true, wxT("leading")},
         // Later segments are ignored: the file lands directly in its directory.
         {wxT("1/1/0/name/more/parts"), 1, 0, true, wxT("name")},
         {wxT("0/1/0/here"), 1, 0, true, wxT("here")},

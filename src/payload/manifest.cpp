@@ -34,14 +34,14 @@ wxArrayString SplitFields(const wxString& text) {
 }
 
 bool CheckDirectory(const wxString& field, long& value, wxString& error) {
-    if (ParseHexField(field, value) && IsKnownDirectory(value)) return true;
+    if (ReadWholeHexNumber(field, value) && IsKnownDirectory(value)) return true;
     error = wxString::Format("unknown directory number '%s' %s", field, DirectoryNumbersText());
     return false;
 }
 
 bool CheckBits(const wxString& kind, const wxString& field, long& value, wxString (*fault)(long),
                wxString& error) {
-    if (!ParseHexField(field, value)) {
+    if (!ReadWholeHexNumber(field, value)) {
         error = wxString::Format("%s bits '%s' are not hexadecimal", kind, field);
         return false;
     }

@@ -63,6 +63,8 @@ TEST(ManifestLine, RefusesBadLinesWithAMessageThatNamesTheFault) {
          "unknown directory number '5' (0 working directory, 1 product "
          "directory, 2 de, 3 en, 4 build)"},
         {"x 1 0 linux.c", "unknown directory number 'x'"},
+        // The installer would read this entry name's number as 1.
+        {"1zz 1 0 linux.c", "unknown directory number '1zz'"},
         {"-1 1 0 linux.c", "unknown directory number '-1'"},
         {"4 g 0 linux.c", "component bits 'g' are not hexadecimal"},
         {"4 1x 0 linux.c", "component bits '1x' are not hexadecimal"},

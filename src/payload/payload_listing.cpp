@@ -136,8 +136,7 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
 
 wxString TargetPath(const ListedEntry& entry) {
     if (!HasTargetDirectory(entry) || !IsPlainFileName(entry.Parsed.FileName)) return "";
-    const wxString directory = TargetDirectories()[entry.Parsed.Directory];
-    return (directory.empty() ? wxString(".") : directory) + "/" + entry.Parsed.FileName;
+    return EntryTargetPath(TargetDirectories()[entry.Parsed.Directory], entry.Parsed.FileName);
 }
 
 bool IsSelectedBy(const ListedEntry& entry, const PayloadSelection& selection) {

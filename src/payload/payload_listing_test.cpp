@@ -58,7 +58,8 @@ TEST(PayloadListing, ShowsTargetsAndTheInstallersSelection) {
 
     EXPECT_EQ(TargetPath(entries[0]), "/usr/lib/telvar/build/linux.c");
     EXPECT_EQ(TargetPath(entries[1]), "/usr/lib/telvar/telconf");
-    EXPECT_EQ(TargetPath(entries[3]), "./here.txt");
+    // Relative to the working directory, as the copy writes it.
+    EXPECT_EQ(TargetPath(entries[3]), "here.txt");
     EXPECT_FALSE(entries[4].InFormat);
     EXPECT_EQ(TargetPath(entries[4]), "");
     EXPECT_EQ(entries[1].Mode, 0755);
@@ -102,7 +103,7 @@ TEST(PayloadListing, TextHasOneAlignedLinePerEntryAndASummary) {
         "gui                 x86_64,gtk2  rwxr-x---  12    " +
         time +
         "\n"
-        "yes       0/7/0/here.txt  ./here.txt                                  "
+        "yes       0/7/0/here.txt  here.txt                                    "
         "driver,console,gui  any          rw-------  1     " +
         time +
         "\n"

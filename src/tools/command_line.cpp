@@ -151,7 +151,7 @@ bool SetMode(ToolOptions& options, ToolMode mode, wxString& error) {
 bool ParseSelectionBits(const char* option, const wxString& text, const char* kind,
                         wxString (*fault)(long), int& bits, wxString& error) {
     long value;
-    if (!ParseHexField(text, value)) {
+    if (!ReadWholeHexNumber(text, value)) {
         error = wxString::Format("%s takes hexadecimal bits, not '%s'", option, text);
         return false;
     }

@@ -1,7 +1,10 @@
-# The setup log seen from outside: where it goes, how runs add to it, and that a link planted at
-# its name is never followed.
+# The setup log seen from outside: where it goes, how runs add to it, and that a link, a second
+# name of another file or another user's file planted at its name is never written.
+import os
 import pwd
 import re
+
+import pytest
 
 POSIX_TIME = r"[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4}"
 GERMAN_TIME = r"[A-Z][a-z] \d\d [A-Z][a-zä]{2} \d{4} \d\d:\d\d:\d\d \w+"
@@ -90,3 +93,49 @@ def test_link_at_the_log_name_is_not_followed(sandbox):
         assert sandbox.is_link(home + "/setup.log")
     assert sandbox.read_text("/etc/victim.conf") == "keep\n"
     assert not sandbox.exists("/etc/created.conf")
+
+
+LOG_NOT_USED = " is not used as the log: it is a link, has further names or belongs to another user"
+
+
+def plant_second_name(sandbox, log):
+    os.link(sandbox.host("/etc/victim.conf"), sandbox.host(log))
+
+
+def plant_link(sandbox, log):
+    sandbox.symlink(log, "/etc/victim.conf")
+
+
+def plant_foreign_file(sandbox, log):
+    sandbox.write(log, "keep\n")
+    sandbox.chown(log, 65534, 65534)
+
+
+# (row, home owned by nobody, preparation of HOME/setup.log, whether the run logs there)
+LOG_FILES = [
+    ("hard link", False, plant_second_name, False),
+    ("symbolic link", False, plant_link, False),
+    ("another user's file", False, plant_foreign_file, False),
+    ("the home's owner's file, HOME kept by sudo", True, plant_foreign_file, True),
+]
+
+
+@pytest.mark.parametrize("nobodys_home,plant,logged", [r[1:] for r in LOG_FILES],
+                         ids=[r[0] for r in LOG_FILES])
+def test_log_only_in_a_file_of_the_user_or_of_the_homes_owner(sandbox, nobodys_home, plant, logged):
+    pkg = sandbox.package()
+    sandbox.write("/etc/victim.conf", "keep\n", mode=0o644)
+    home = "/home/user"
+    sandbox.mkdir(home)
+    if nobodys_home:
+        sandbox.chown(home, 65534, 65534)
+    log = home + "/setup.log"
+    plant(sandbox, log)
+    result = run_as_root_until_first_question(sandbox, pkg, env={"HOME": home})
+    assert sandbox.read_text("/etc/victim.conf") == "keep\n"
+    assert (log + LOG_NOT_USED in result.stderr) != logged, result.stderr
+    if logged:
+        assert re.fullmatch("keep\n" + start_line(POSIX_TIME) + ".*", sandbox.read_text(log),
+                            re.S)
+    elif not sandbox.is_link(log):
+        assert sandbox.read_text(log) == "keep\n"
