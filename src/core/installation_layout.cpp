@@ -112,6 +112,14 @@ const wxChar InittabEntryPattern[] = wxT("^cp:[0-9S]*:wait.*$");
 
 const wxChar UdevReloadCommand[] = wxT("udevcontrol reload_rules");
 
+const wxChar ServiceStartArgument[] = wxT(" start");
+const wxChar ServiceStopArgument[] = wxT(" stop");
+
+const KernelConfigHeader KernelConfigHeaders[2] = {
+    {wxT("/boot/vmlinuz.autoconf.h"), wxT("/linux/autoconf.h")},
+    {wxT("/boot/vmlinuz.version.h"), wxT("/linux/version.h")},
+};
+
 const wxChar* const RunLockDirs[2] = {wxT("/run"), wxT("/var/run")};
 
 wxString ProductShortName() {
@@ -196,6 +204,26 @@ std::vector<Artefact> RcLinks() {
         }
     }
     return links;
+}
+
+wxString SystemdEnableCommand() {
+    return wxT("systemctl enable ") + ProductShortName();
+}
+
+wxString SystemdDisableCommand() {
+    return wxT("systemctl disable ") + ProductShortName();
+}
+
+wxString InsservCommand() {
+    return wxT("insserv ") + ProductShortName();
+}
+
+wxString UpdateRcDefaultsCommand() {
+    return wxT("update-rc.d ") + ProductShortName() + wxT(" defaults");
+}
+
+wxString UpdateRcRemoveCommand() {
+    return wxT("update-rc.d ") + ProductShortName() + wxT(" remove");
 }
 
 wxString UdevRulesPath() {

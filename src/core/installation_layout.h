@@ -115,6 +115,25 @@ extern const wxChar InittabEntryPattern[];
 wxString UdevRulesPath();
 extern const wxChar UdevReloadCommand[];
 
+// The commands that register the service with the machine's start-up mechanism and take it away
+// again, each naming the service by the short name.
+wxString SystemdEnableCommand();
+wxString SystemdDisableCommand();
+wxString InsservCommand();
+wxString UpdateRcDefaultsCommand();
+wxString UpdateRcRemoveCommand();
+// The service control script's arguments, after its path.
+extern const wxChar ServiceStartArgument[];
+extern const wxChar ServiceStopArgument[];
+
+// Configuration headers some distributions keep beside the kernel; the driver build copies each
+// over its name below the kernel's include directory.
+struct KernelConfigHeader {
+    const wxChar* BootPath;
+    const wxChar* IncludeName;
+};
+extern const KernelConfigHeader KernelConfigHeaders[2];
+
 // The run lock: the first of these directories that exists holds the short name with ".lock".
 extern const wxChar* const RunLockDirs[2];
 wxString RunLockName();
@@ -125,4 +144,3 @@ wxString ConfigurationFilePath();
 // The paths of rows of the given age, in table order.
 std::vector<wxString> PathsOf(const std::vector<Artefact>& rows, Age age);
 std::vector<wxString> AllPaths(const std::vector<Artefact>& rows);
-

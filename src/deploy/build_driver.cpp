@@ -58,10 +58,9 @@ DriverBuild Installer::BuildDriver() {
 
     const wxString kernelInclude = KernelHeadersDir(KernelRelease);
     // Only some distributions keep these beside the kernel; the build finds its own otherwise.
-    static_cast<void>(
-        CopyIfExists(wxT("/boot/vmlinuz.autoconf.h"), kernelInclude + wxT("/linux/autoconf.h")));
-    static_cast<void>(
-        CopyIfExists(wxT("/boot/vmlinuz.version.h"), kernelInclude + wxT("/linux/version.h")));
+    for (const KernelConfigHeader& header : KernelConfigHeaders) {
+        static_cast<void>(CopyIfExists(header.BootPath, kernelInclude + header.IncludeName));
+    }
 
     if (!MakeDirectory(product + DriverDirEntry)) {
         Log(wxT("couldn't mkdir %s"), product + DriverDirEntry);

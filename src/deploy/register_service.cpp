@@ -45,9 +45,8 @@ void MakeRcLinks(const wxString& initScript) {
 
 // True when some route took the init script; it is then started.
 bool RegisterInitScript(const wxString& initScript, FILE* log) {
-    const wxString service = ProductShortName();
-    if (RunAndReport(wxT("insserv ") + service, log)) return true;
-    if (RunAndReport(wxT("update-rc.d ") + service + wxT(" defaults"), log)) return true;
+    if (RunAndReport(InsservCommand(), log)) return true;
+    if (RunAndReport(UpdateRcDefaultsCommand(), log)) return true;
     if (wxDirExists(RcLinkProbeDir)) {
         MakeRcLinks(initScript);
         return true;
@@ -63,7 +62,7 @@ void Installer::RegisterService() {
     // A hook that could not be written is in the log; the driver still runs with this kernel.
     static_cast<void>(WriteKernelHooks(product, LogStream));
     if (WriteScriptWhereExpected(SystemdUnitPath(), SystemdUnit, product, UnitFileMode)) {
-        Exec(wxT("systemctl enable ") + ProductShortName(), LogStream);
+        Exec(SystemdEnableCommand(), LogStream);
     } else {
         const wxString initScript = WriteInitScript(product);
         if (initScript.empty()) {
@@ -73,5 +72,5 @@ void Installer::RegisterService() {
         if (!RegisterInitScript(initScript, LogStream)) return;
     }
     // Started directly, on a systemd machine too.
-    Exec(product + ServiceControlScriptEntry + wxT(" start"), LogStream);
+    Exec(product + ServiceControlScriptEntry + ServiceStartArgument, LogStream);
 }

@@ -55,15 +55,15 @@ void RemoveHalfWrittenFiles(const wxString& product, FILE* log) {
 // Each command's status is in the log; the removal goes on whatever a tool says.
 void StopService(const wxString& product, FILE* log) {
     const wxString controlScript = product + ServiceControlScriptEntry;
-    if (wxFileExists(controlScript)) Exec(controlScript + wxT(" stop"), log);
-    if (wxFileExists(SystemdUnitPath())) Exec(wxT("systemctl disable ") + ProductShortName(), log);
+    if (wxFileExists(controlScript)) Exec(controlScript + ServiceStopArgument, log);
+    if (wxFileExists(SystemdUnitPath())) Exec(SystemdDisableCommand(), log);
 }
 
 // The init scripts go before the links to them, so the links dangle when they are deleted.
 void WithdrawService(const wxString& product, FILE* log) {
     RemoveAll(AllPaths(InitScripts()));
     Remove(product + ServiceControlScriptEntry);
-    Exec(wxT("update-rc.d ") + ProductShortName() + wxT(" remove"), log);
+    Exec(UpdateRcRemoveCommand(), log);
     if (wxFileExists(InittabPath)) RemoveServiceEntry(InittabPath);
     RemoveAll(AllPaths(RcLinks()));
 }
