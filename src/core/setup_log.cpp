@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <string>
 
+#include "os/home_directory.h"
 #include "os/system_info.h"
 
 namespace {
@@ -78,7 +79,7 @@ wxString FormatLogMessage(const wxChar* format, va_list args) {
 }  // namespace
 
 wxString SetupLogPath() {
-    return wxFileName(wxGetHomeDir(), LogFileName).GetFullPath();
+    return wxFileName(HomeDirectory(), LogFileName).GetFullPath();
 }
 
 FILE* OpenSetupLog(const wxString& path, time_t startTime) {
