@@ -2,6 +2,7 @@
 // toolkit library, and the product directory with the payload's target directories.
 #include <wx/filefn.h>
 #include <wx/intl.h>
+#include <wx/utils.h>
 
 #include "core/abort_signal.h"
 #include "core/installation_layout.h"
@@ -50,8 +51,11 @@ bool Installer::CheckSystem(const wxString& oemDir) {
         Components &= ~ComponentDriver;
     }
 
-    // Asked for the machine's own architecture, as the processor bit is.
-    Platform |= ToolkitBit(wxEmptyString, Platform);
+    // Asked for the machine's own architecture, as the processor bit is, and where a program
+    // started from here would look.
+    wxString libraryPath;
+    wxGetEnv(wxT("LD_LIBRARY_PATH"), &libraryPath);
+    Platform |= ToolkitBit(wxEmptyString, Platform, libraryPath);
 
     ProductDir = ProductDirectory();
     TargetDirs = PayloadTargetDirs(ProductDir);

@@ -2,6 +2,8 @@
 // each candidate's ELF header checked for the class and machine of the machine's architecture.
 #include "system/toolkit_probe.h"
 
+#include <wx/arrstr.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -106,7 +108,18 @@ bool IsSharedObjectFor(const std::string& head, const LibraryArchitecture& archi
 }
 
 bool LibraryLoadable(const wxString& root, const std::string& soname,
-                     const LibraryArchitecture& architecture) {
+                     const LibraryArchitecture& architecture, const wxString& libraryPath) {
+    // The loader takes ':' and ';' as separators; an empty entry (the working directory) is not
+    // followed, the installer's working directory says nothing about the machine.
+    for (const wxString& dir : wxSplit(libraryPath, wxT(':'), wxT('\0'))) {
+        for (const wxString& part : wxSplit(dir, wxT(';'), wxT('\0'))) {
+            if (part.StartsWith(wxT("/")) &&
+                CandidateLoadable(root + part + wxT("/") + wxString::FromUTF8(soname),
+                                  architecture)) {
+                return true;
+            }
+        }
+    }
     std::string cache;
     if (ReadFileHead(root + LoaderCache, LoaderCacheLimit, cache)) {
         for (const std::string& path : CachedLibraryPaths(cache, soname)) {
@@ -120,10 +133,10 @@ bool LibraryLoadable(const wxString& root, const std::string& soname,
 }
 
 // GTK 1.2 counts only on a system without GTK 2.
-int ToolkitBit(const wxString& root, int processorBit) {
+int ToolkitBit(const wxString& root, int processorBit, const wxString& libraryPath) {
     const LibraryArchitecture* architecture = LibraryArchitectureOf(processorBit);
     if (!architecture) return 0;
-    if (LibraryLoadable(root, Gtk2Library, *architecture)) return PlatformGtk2;
-    if (LibraryLoadable(root, Gtk1Library, *architecture)) return PlatformGtk1;
+    if (LibraryLoadable(root, Gtk2Library, *architecture, libraryPath)) return PlatformGtk2;
+    if (LibraryLoadable(root, Gtk1Library, *architecture, libraryPath)) return PlatformGtk1;
     return 0;
 }

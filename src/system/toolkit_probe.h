@@ -25,12 +25,13 @@ std::vector<std::string> CachedLibraryPaths(const std::string& cache, const std:
 // True when the bytes start an ELF shared object of the architecture.
 bool IsSharedObjectFor(const std::string& head, const LibraryArchitecture& architecture);
 
-// True when the loader would find the library for the architecture: a cache entry or a file in a
-// trusted directory that is, at the end of its links, a shared object of that architecture.
-// Every path is taken below root ("" for the running system).
+// True when the loader would find the library for the architecture: a file in a directory of
+// libraryPath (LD_LIBRARY_PATH's value), a cache entry or a file in a trusted directory that is,
+// at the end of its links, a shared object of that architecture. Every path is taken below root
+// ("" for the running system).
 bool LibraryLoadable(const wxString& root, const std::string& soname,
-                     const LibraryArchitecture& architecture);
+                     const LibraryArchitecture& architecture, const wxString& libraryPath);
 
 // The toolkit bit of the platform word (PlatformGtk2, else PlatformGtk1 when only GTK 1.2 is
 // there, else 0) for the machine of the processor bit.
-int ToolkitBit(const wxString& root, int processorBit);
+int ToolkitBit(const wxString& root, int processorBit, const wxString& libraryPath);

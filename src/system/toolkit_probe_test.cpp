@@ -1,5 +1,6 @@
 // The toolkit probe against small root trees: loader caches of both formats, trusted and
-// multiarch directories, libraries of the wrong class or machine, dangling links and FIFOs.
+// multiarch directories, the library path, libraries of the wrong class or machine, dangling
+// links and FIFOs.
 #include "system/toolkit_probe.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ struct ProbeCase {
     std::vector<Entry> Root;
     int Processor;
     int Expected;
+    const char* LibraryPath = "";  // LD_LIBRARY_PATH, each directory taken below the root
 };
 
 void Make(const ScratchDir& root, const Entry& entry) {
@@ -178,6 +180,26 @@ const ProbeCase ProbeCases[] = {
      PlatformGtk2},
     {"neither", {File("usr/lib/libother.so.0", Lib64)}, PlatformX86_64, 0},
     {"unsupported processor", {File("usr/lib/libgtk-x11-2.0.so.0", Lib64)}, 0, 0},
+    {"library path",
+     {File("opt/gtk/libgtk-x11-2.0.so.0", Lib64)},
+     PlatformX86_64,
+     PlatformGtk2,
+     "/nowhere:/opt/gtk"},
+    {"library path with ';' and an empty entry",
+     {File("opt/gtk/libgtk-1.2.so.0", Lib32)},
+     PlatformI386,
+     PlatformGtk1,
+     ":/nowhere;/opt/gtk"},
+    {"library path holds the wrong class",
+     {File("opt/gtk/libgtk-x11-2.0.so.0", Lib32)},
+     PlatformX86_64,
+     0,
+     "/opt/gtk"},
+    {"relative library path entry is not followed",
+     {File("opt/gtk/libgtk-x11-2.0.so.0", Lib64)},
+     PlatformX86_64,
+     0,
+     "opt/gtk"},
 };
 
 class ToolkitProbeTest : public testing::TestWithParam<ProbeCase> {};
@@ -185,8 +207,9 @@ class ToolkitProbeTest : public testing::TestWithParam<ProbeCase> {};
 TEST_P(ToolkitProbeTest, FindsWhatTheLoaderWouldLoad) {
     ScratchDir root;
     for (const Entry& entry : GetParam().Root) Make(root, entry);
-    EXPECT_EQ(ToolkitBit(wxString::FromUTF8(root.Path()), GetParam().Processor),
-              GetParam().Expected)
+    EXPECT_EQ(
+        ToolkitBit(wxString::FromUTF8(root.Path()), GetParam().Processor, GetParam().LibraryPath),
+        GetParam().Expected)
         << GetParam().Name;
 }
 
