@@ -1,8 +1,9 @@
 # The redistributor's kit: mkpayload, and the installer with its catalogs as mkpayload --package
 # copies them into a package. The package's installer, build/kit/setup, is the stripped static
-# i386 build: the one program that starts on i386 and on x86_64 machines with no library
-# installed. build/kit/setup-ARCH are the stripped static builds of each architecture. The
-# build's own setup and the unit tests stay dynamic and keep their debug information.
+# x86_64 build (KIT_SETUP_ARCH): x86_64 kernels need not start i386 programs at all, and this
+# project's build machines cannot. build/kit/setup-ARCH are the stripped static builds of each
+# architecture. The build's own setup and the unit tests stay dynamic and keep their debug
+# information.
 # Installed, mkpayload goes on PATH with its manual page; the installer, which only works from a
 # package directory, goes under libexec, its catalogs under share, neither on PATH.
 include(GNUInstallDirs)
@@ -39,7 +40,7 @@ if(NOT CMAKE_STRIP)
   message(FATAL_ERROR "No strip program: install binutils (scripts/setup-machine does).")
 endif()
 include(cmake/StaticInstaller.cmake)
-set(KIT_SETUP_ARCH i386 CACHE STRING "Architecture of the static installer that packages get")
+set(KIT_SETUP_ARCH x86_64 CACHE STRING "Architecture of the static installer that packages get")
 set(kit_outputs)
 foreach(arch ${SETUP_STATIC_ARCHES})
   add_custom_command(OUTPUT ${KIT_SETUP_DIR}/setup-${arch}

@@ -4,12 +4,15 @@
 set(SETUP_STATIC_CACHE /var/cache/telvar-setup/static CACHE PATH
   "Where scripts/setup.d/static-libs.sh put the static libraries")
 
+# A cross build of the toolkit names its libraries with the host triplet.
 if(SETUP_STATIC_ARCH STREQUAL "i386")
   set(static_bits -m32)
   set(static_zlib_dirs /usr/lib32)
+  set(static_wx_suffix -i686-pc-linux-gnu)
 elseif(SETUP_STATIC_ARCH STREQUAL "x86_64")
   set(static_bits -m64)
   set(static_zlib_dirs /usr/lib/x86_64-linux-gnu /usr/lib64 /usr/lib)
+  set(static_wx_suffix "")
 else()
   message(FATAL_ERROR "SETUP_STATIC_ARCH must be i386 or x86_64, not ${SETUP_STATIC_ARCH}")
 endif()
@@ -48,7 +51,7 @@ include_directories(SYSTEM ${static_wx_setup_dir} ${static_wx}/include/wx-3.2
 # No program interpreter, nothing the linker cannot see used.
 add_link_options(${static_bits} -static -Wl,--gc-sections)
 
-set(wxWidgets_LIBRARIES ${static_wx}/lib/libwx_baseu-3.2.a ${static_wx}/lib/libwxregexu-3.2.a
-  ${STATIC_ZLIB} -pthread)
+set(wxWidgets_LIBRARIES ${static_wx}/lib/libwx_baseu-3.2${static_wx_suffix}.a
+  ${static_wx}/lib/libwxregexu-3.2${static_wx_suffix}.a ${STATIC_ZLIB} -pthread)
 add_library(static_zlib STATIC IMPORTED)
 set_target_properties(static_zlib PROPERTIES IMPORTED_LOCATION ${STATIC_ZLIB})

@@ -55,6 +55,5 @@ bool StartsOnI386(const ProgramImage& image) {
 }
 
 bool StartsOnX86_64(const ProgramImage& image) {
-    return StartsOnI386(image) ||
-           (image.IsElf && image.ElfClass == Class64 && image.Machine == MachineX86_64);
+    return image.IsElf && image.ElfClass == Class64 && image.Machine == MachineX86_64;
 }

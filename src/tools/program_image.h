@@ -19,6 +19,8 @@ ProgramImage ReadProgramImage(const std::string& head);
 // Starts with no shared library at all: no interpreter, no dynamic section.
 bool IsStaticProgram(const ProgramImage& image);
 
-// Starts on an i386 machine: 32-bit i386 code. An x86_64 kernel also starts that.
+// Starts on an i386 machine: 32-bit i386 code.
 bool StartsOnI386(const ProgramImage& image);
+// Starts on every x86_64 machine: 64-bit x86_64 code. An x86_64 kernel starts i386 programs only
+// when it was built with 32-bit support, which not all are (this project's build machines not).
 bool StartsOnX86_64(const ProgramImage& image);

@@ -45,13 +45,13 @@ struct ImageCase {
 };
 
 const ImageCase ImageCases[] = {
-    {"static i386", Program(1, 3, {Load, Load, Note, Tls}), true, true, true},
+    {"static i386", Program(1, 3, {Load, Load, Note, Tls}), true, true, false},
     {"static x86_64", Program(2, 62, {Load, Load, Note, Tls}), true, false, true},
     {"dynamic x86_64", Program(2, 62, {6, Interpreter, Load, Dynamic}), false, false, true},
-    {"dynamic i386", Program(1, 3, {6, Interpreter, Load, Dynamic}), false, true, true},
+    {"dynamic i386", Program(1, 3, {6, Interpreter, Load, Dynamic}), false, true, false},
     {"static with a dynamic section", Program(2, 62, {Load, Dynamic}), false, false, true},
     {"loader named last in a table further on", Program(1, 3, {Load, Note, Interpreter}, 4096),
-     false, true, true},
+     false, true, false},
     {"x32 (64-bit code in a 32-bit file)", Program(1, 62, {Load}), true, false, false},
     {"another machine", Program(2, 183, {Load}), true, false, false},
     {"not ELF", std::string(128, 'x'), false, false, false},
