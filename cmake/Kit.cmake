@@ -1,6 +1,9 @@
 # The redistributor's kit: mkpayload, and the installer with its catalogs as mkpayload --package
-# copies them into a package. The package's installer is a stripped copy of the optimised build,
-# build/kit/setup, so that the build's own setup and the unit tests keep their debug information.
+# copies them into a package. The package's installer, build/kit/setup, is the stripped static
+# x86_64 build (KIT_SETUP_ARCH): x86_64 kernels need not start i386 programs at all, and this
+# project's build machines cannot. build/kit/setup-ARCH are the stripped static builds of each
+# architecture. The build's own setup and the unit tests stay dynamic and keep their debug
+# information.
 # Installed, mkpayload goes on PATH with its manual page; the installer, which only works from a
 # package directory, goes under libexec, its catalogs under share, neither on PATH.
 include(GNUInstallDirs)
@@ -36,13 +39,24 @@ endif()
 if(NOT CMAKE_STRIP)
   message(FATAL_ERROR "No strip program: install binutils (scripts/setup-machine does).")
 endif()
+include(cmake/StaticInstaller.cmake)
+set(KIT_SETUP_ARCH x86_64 CACHE STRING "Architecture of the static installer that packages get")
+set(kit_outputs)
+foreach(arch ${SETUP_STATIC_ARCHES})
+  add_custom_command(OUTPUT ${KIT_SETUP_DIR}/setup-${arch}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KIT_SETUP_DIR}
+    COMMAND ${CMAKE_STRIP} --strip-all -o ${KIT_SETUP_DIR}/setup-${arch} ${STATIC_SETUP_${arch}}
+    DEPENDS static_setup_${arch} ${STATIC_SETUP_${arch}}
+    COMMENT "Stripping the static ${arch} installer"
+    VERBATIM)
+  list(APPEND kit_outputs ${KIT_SETUP_DIR}/setup-${arch})
+endforeach()
 add_custom_command(OUTPUT ${KIT_SETUP_DIR}/setup
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KIT_SETUP_DIR}
-  COMMAND ${CMAKE_STRIP} --strip-all -o ${KIT_SETUP_DIR}/setup $<TARGET_FILE:setup>
-  DEPENDS setup
-  COMMENT "Stripping the installer for packages"
+  COMMAND ${CMAKE_COMMAND} -E copy ${KIT_SETUP_DIR}/setup-${KIT_SETUP_ARCH} ${KIT_SETUP_DIR}/setup
+  DEPENDS ${KIT_SETUP_DIR}/setup-${KIT_SETUP_ARCH}
+  COMMENT "The installer for packages: the static ${KIT_SETUP_ARCH} build"
   VERBATIM)
-add_custom_target(kit ALL DEPENDS ${KIT_SETUP_DIR}/setup)
+add_custom_target(kit ALL DEPENDS ${KIT_SETUP_DIR}/setup ${kit_outputs})
 
 install(PROGRAMS ${KIT_SETUP_DIR}/setup DESTINATION ${KIT_INSTALL_SETUP_DIR})
 foreach(lang de en)

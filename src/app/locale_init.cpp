@@ -3,10 +3,12 @@
 #include "app/locale_init.h"
 
 #include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 // The variables that name the user's language, in the order the C library gives them weight.
@@ -21,15 +23,24 @@ wxString UserLocaleName() {
     return wxString();
 }
 
-// The user's language from a locale name such as de_CH.UTF-8 or sr_RS.UTF-8@latin. Unset, C and
-// POSIX, with any codeset, count as US English. Null when the language database does not know it.
+// The language part of a locale name: de_CH of de_CH.UTF-8@euro.
+wxString LanguagePart(const wxString& name) {
+    return name.BeforeFirst(wxT('@')).BeforeFirst(wxT('.'));
+}
+
+// Unset, C and POSIX, with any codeset (C.UTF-8): the locale every C library has built in.
+bool IsPlainLocale(const wxString& name) {
+    const wxString language = LanguagePart(name);
+    return language.empty() || language == wxT("C") || language == wxT("POSIX");
+}
+
+// The user's language from a locale name such as de_CH.UTF-8 or sr_RS.UTF-8@latin. A plain
+// locale counts as US English. Null when the language database does not know it.
 const wxLanguageInfo* UserLanguage() {
     wxString name = UserLocaleName();
     wxString modifier = name.Find(wxT('@')) != wxNOT_FOUND ? name.AfterFirst(wxT('@')) : "";
-    wxString language = name.BeforeFirst(wxT('@')).BeforeFirst(wxT('.'));
-    if (language.empty() || language == wxT("C") || language == wxT("POSIX")) {
-        return wxLocale::GetLanguageInfo(wxLANGUAGE_ENGLISH_US);
-    }
+    wxString language = LanguagePart(name);
+    if (IsPlainLocale(name)) return wxLocale::GetLanguageInfo(wxLANGUAGE_ENGLISH_US);
     const wxLanguageInfo* info = nullptr;
     if (!modifier.empty()) info = wxLocale::FindLanguageInfo(language + wxT("@") + modifier);
     return info ? info : wxLocale::FindLanguageInfo(language);
@@ -101,7 +112,13 @@ void InitLocale(wxLocale& locale, const wxString& sourceDir) {
     auto* translations = new wxTranslations;
     translations->SetLoader(new RunLanguageLoader(catalogLanguage));
     wxTranslations::Set(translations);
-    locale.Init(language, wxLOCALE_LOAD_DEFAULT);
+    {
+        // A plain locale needs no locale data, and a root file system without any (a rescue
+        // system, a container, a bare installation medium) gets no warning about it.
+        std::unique_ptr<wxLogNull> quiet;
+        if (IsPlainLocale(UserLocaleName())) quiet = std::make_unique<wxLogNull>();
+        locale.Init(language, wxLOCALE_LOAD_DEFAULT);
+    }
     // The toolkit picks the catalogs' language from the environment by rules of its own (it skips
     // a C value and reads LANGUAGE); the run's language is the one chosen above. A locale the C
     // library lacks leaves Init without effect, and the language is still the user's.

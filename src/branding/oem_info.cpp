@@ -7,6 +7,7 @@
 
 #include "core/installation_layout.h"
 #include "os/entry_kind.h"
+#include "os/home_directory.h"
 #include "version.h"
 
 const wxChar OemDefaultTitle[] = wxT("Telvar ISDN");
@@ -31,9 +32,9 @@ wxString OemInfoPath(const wxString& dir) {
 // device under the file's name is never opened: the read would wait for a writer that may never
 // come.
 wxString ReadOemTitle(const wxString& path) {
-    const wxString file = wxIsAbsolutePath(path) ? path : wxGetHomeDir() + wxT("/") + path;
+    const wxString file = wxIsAbsolutePath(path) ? path : HomeDirectory() + wxT("/") + path;
     if (EntryExists(file) && !LeadsToRegularFile(file)) return OemDefaultTitle;
-    wxFileConfig config(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
+    wxFileConfig config(wxEmptyString, wxEmptyString, file, wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
                         wxConvAuto());
     config.DisableAutoSave();
     return config.Read(TitleKey, wxString(OemDefaultTitle));

@@ -15,6 +15,7 @@
 
 #include "core/messages.h"
 #include "os/entry_kind.h"
+#include "os/home_directory.h"
 #include "os/system_info.h"
 
 namespace {
@@ -105,7 +106,7 @@ wxString FormatLogMessage(const wxChar* format, va_list args) {
 }  // namespace
 
 wxString SetupLogPath() {
-    return wxFileName(wxGetHomeDir(), LogFileName).GetFullPath();
+    return wxFileName(HomeDirectory(), LogFileName).GetFullPath();
 }
 
 FILE* OpenSetupLog(const wxString& path, time_t startTime) {

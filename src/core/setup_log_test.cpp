@@ -48,9 +48,10 @@ TEST_F(SetupLog, LivesInTheHomeDirectory) {
         ScopedEnv home("HOME", "/");
         EXPECT_EQ(SetupLogPath(), "/setup.log");
     }
+    // The account database is never asked, also when USER names an account: the root directory.
     ScopedEnv home("HOME", nullptr);
     ScopedEnv user("USER", "root");
-    EXPECT_EQ(SetupLogPath(), "/root/setup.log");
+    EXPECT_EQ(SetupLogPath(), "/setup.log");
 }
 
 TEST_F(SetupLog, OpeningAppendsTheStartLine) {

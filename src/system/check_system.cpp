@@ -1,8 +1,8 @@
 // The prerequisite checks that open every run: kernel release and build headers, processor,
 // toolkit library, and the product directory with the payload's target directories.
-#include <wx/dynlib.h>
 #include <wx/filefn.h>
 #include <wx/intl.h>
+#include <wx/utils.h>
 
 #include "core/abort_signal.h"
 #include "core/installation_layout.h"
@@ -10,30 +10,15 @@
 #include "core/messages.h"
 #include "core/payload_format.h"
 #include "os/system_info.h"
+#include "system/toolkit_probe.h"
 
 namespace {
-const wxChar* const Gtk2Library = wxT("libgtk-x11-2.0.so.0");
-const wxChar* const Gtk1Library = wxT("libgtk-1.2.so.0");
-
 int ProcessorBit(const wxString& machine) {
     if (machine.Matches(wxT("i?86"))) return PlatformI386;
     if (machine.Matches(wxT("x86_64"))) return PlatformX86_64;
     return 0;
 }
 
-// GTK 1.2 counts only on a system without GTK 2.
-int ToolkitBit() {
-    const int flags = wxDL_VERBATIM | wxDL_QUIET;
-    wxDynamicLibrary library;
-    int bit = 0;
-    if (library.Load(Gtk2Library, flags)) {
-        bit = PlatformGtk2;
-    } else if (library.Load(Gtk1Library, flags)) {
-        bit = PlatformGtk1;
-    }
-    library.Unload();
-    return bit;
-}
 }  // namespace
 
 // The driver looks at AbortSignalled() right after this phase, so a signal that arrives while
@@ -66,7 +51,11 @@ bool Installer::CheckSystem(const wxString& oemDir) {
         Components &= ~ComponentDriver;
     }
 
-    Platform |= ToolkitBit();
+    // Asked for the machine's own architecture, as the processor bit is, and where a program
+    // started from here would look.
+    wxString libraryPath;
+    wxGetEnv(wxT("LD_LIBRARY_PATH"), &libraryPath);
+    Platform |= ToolkitBit(wxEmptyString, Platform, libraryPath);
 
     ProductDir = ProductDirectory();
     TargetDirs = PayloadTargetDirs(ProductDir);

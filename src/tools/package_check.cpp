@@ -22,6 +22,7 @@
 #include "payload/payload_listing.h"
 #include "tools/checksums.h"
 #include "tools/package_files.h"
+#include "tools/program_image.h"
 #include "tools/tool_output.h"
 
 namespace {
@@ -57,6 +58,9 @@ const char* const LibraryVersions[] = {"2", "3"};
 
 const uint32_t CatalogMagic = 0x950412de;
 
+// Enough of the installer to hold its ELF header and program header table.
+constexpr size_t ProgramHeadSize = 64 * 1024;
+
 using Findings = std::vector<wxString>;
 
 class PackageCheck {
@@ -69,12 +73,15 @@ class PackageCheck {
   private:
     void CheckFiles();
     void CheckFile(const wxString& name);
+    void CheckInstaller(const wxString& path, mode_t mode);
     void CheckOemInfo();
     void CheckChecksums();
     bool ReadPayload();
     void CheckPayloadReadsWhole();
     void CheckEntries();
     void CheckSelection(const Platform& platform, const Choice& choice);
+    void CheckInstallerStarts();
+    bool Serves(int processor) const;
     void Lack(const Platform& platform, const Choice& choice, const wxString& what);
     bool Present(const wxString& name) const { return Missing.count(name) == 0; }
 
@@ -83,6 +90,7 @@ class PackageCheck {
     Findings Found;
     std::set<wxString> Missing;  // package files that are not there or not readable
     std::vector<ListedEntry> Entries;
+    ProgramImage Installer;
 };
 
 wxString ProductPath(const wxString& name) {
@@ -136,6 +144,7 @@ Findings PackageCheck::Run() {
         CheckEntries();
         for (const Platform& platform : Platforms)
             for (const Choice& choice : Choices) CheckSelection(platform, choice);
+        if (Installer.IsElf) CheckInstallerStarts();
     }
     return Found;
 }
@@ -162,15 +171,23 @@ void PackageCheck::CheckFile(const wxString& name) {
         Found.push_back(fault);
         return;
     }
-    const std::string head = ReadHead(path, 4);
-    if (wxString(name) == InstallerName && !(info.st_mode & 0111))
-        Found.push_back("setup is not executable");
-    else if (wxString(name) == InstallerName && head !=
-                                                    "\x7f"
-                                                    "ELF")
-        Found.push_back("setup is not a program");
-    else if (wxString(name).EndsWith(".mo") && !IsCatalog(head))
+    if (wxString(name) == InstallerName)
+        CheckInstaller(path, info.st_mode);
+    else if (wxString(name).EndsWith(".mo") && !IsCatalog(ReadHead(path, 4)))
         Found.push_back(wxString::Format("%s is not a message catalog", name));
+}
+
+// The package is carried to machines that have none of the build machine's libraries.
+void PackageCheck::CheckInstaller(const wxString& path, mode_t mode) {
+    Installer = ReadProgramImage(ReadHead(path, ProgramHeadSize));
+    if (!(mode & 0111))
+        Found.push_back("setup is not executable");
+    else if (!Installer.IsElf)
+        Found.push_back("setup is not a program");
+    else if (!IsStaticProgram(Installer))
+        Found.push_back(
+            "setup is not a static program: it needs the dynamic loader and shared libraries, "
+            "which the machines the package is for may lack");
 }
 
 // The installer reads the title as a configuration file; without one it shows its own.
@@ -342,6 +359,25 @@ void PackageCheck::CheckSelection(const Platform& platform, const Choice& choice
     if (choice.Bits & ComponentConsoleTools)
         for (const wxString& what : ToolsLacking(copied)) lacking.push_back(what);
     for (const wxString& what : lacking) Lack(platform, choice, what);
+}
+
+// True when some installation on a machine of the processor copies an entry.
+bool PackageCheck::Serves(int processor) const {
+    for (const Platform& platform : Platforms) {
+        if (!(platform.Bits & processor)) continue;
+        for (const Choice& choice : Choices)
+            for (const ListedEntry& entry : Entries)
+                if (!entry.IsDir && IsSelectedBy(entry, {choice.Bits, platform.Bits})) return true;
+    }
+    return false;
+}
+
+// Packages ship the x86_64 installer, which i386 machines cannot start; no single program starts
+// on both an i386 kernel and an x86_64 kernel without 32-bit support, so only the x86_64 side is
+// checked until a package can carry an installer for each.
+void PackageCheck::CheckInstallerStarts() {
+    if (Serves(PlatformX86_64) && !StartsOnX86_64(Installer))
+        Found.push_back("setup cannot start on x86_64 machines, which the payload serves");
 }
 
 }  // namespace

@@ -59,13 +59,16 @@ def test_entries_in_the_posix_locale(sandbox):
         assert re.fullmatch(POSIX_TIME + r": \S.*\n", line), line
 
 
-def test_without_home_the_account_named_by_user_is_used(sandbox):
+# The account database is never asked (the packaged installer is static): without HOME the log
+# goes to the root directory, not to the home of the account USER names.
+def test_without_home_the_log_goes_to_the_root_directory_whatever_user_names(sandbox):
     home = pwd.getpwnam("nobody").pw_dir
     sandbox.mkdir(home)
     pkg = sandbox.package()
     run_as_root_until_first_question(sandbox, pkg,
                                      env={"HOME": None, "USER": "nobody", "LOGNAME": None})
-    assert re.match(start_line(POSIX_TIME), sandbox.read_text(home + "/setup.log"))
+    assert re.match(start_line(POSIX_TIME), sandbox.read_text("/setup.log"))
+    assert not sandbox.exists(home + "/setup.log")
     assert not sandbox.exists("/root/setup.log")
 
 

@@ -213,9 +213,12 @@ def sample():
 
 def test_sample_package_directory_is_complete():
     assert os.access(PACKAGE / "setup", os.X_OK)
-    # The stripped copy of the build's installer: no symbols, the same program.
+    # The kit's installer: the static x86_64 build, stripped (test_static_kit.py checks the ELF).
     assert (PACKAGE / "setup").read_bytes() == (BUILD / "kit/setup").read_bytes()
-    assert len((PACKAGE / "setup").read_bytes()) < len((BUILD / "setup").read_bytes()) / 4
+    assert (PACKAGE / "setup").read_bytes() == (BUILD / "kit/setup-x86_64").read_bytes()
+    sections = subprocess.run(["readelf", "-S", str(PACKAGE / "setup")], capture_output=True,
+                              text=True, check=True).stdout
+    assert ".text" in sections and ".symtab" not in sections
     for lang in ("de", "en"):
         catalog = f"{lang}/setup.mo"
         assert (PACKAGE / catalog).read_bytes() == (BUILD / catalog).read_bytes()

@@ -1,0 +1,89 @@
+// ELF headers of both classes with program header tables that do or do not name the loader.
+#include "tools/program_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+void PutLittle(std::string& bytes, size_t at, uint64_t value, size_t size) {
+    if (bytes.size() < at + size) bytes.resize(at + size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// An ELF file head of the class and machine whose program header table holds the given types.
+std::string Program(unsigned char elfClass, unsigned short machine,
+                    const std::vector<uint32_t>& segments, size_t tableAt = 0) {
+    const bool wide = elfClass == 2;
+    const size_t headerSize = wide ? 64 : 52;
+    const size_t entrySize = wide ? 56 : 32;
+    if (tableAt == 0) tableAt = headerSize;
+    std::string bytes = std::string(
+                            "\x7f"
+                            "ELF") +
+                        char(elfClass) + '\x01' + '\x01';
+    PutLittle(bytes, 16, 2, 2);  // an executable
+    PutLittle(bytes, 18, machine, 2);
+    PutLittle(bytes, wide ? 32 : 28, tableAt, wide ? 8 : 4);
+    PutLittle(bytes, wide ? 54 : 42, entrySize, 2);
+    PutLittle(bytes, wide ? 56 : 44, segments.size(), 2);
+    bytes.resize(headerSize, '\0');
+    for (size_t index = 0; index < segments.size(); ++index) {
+        PutLittle(bytes, tableAt + index * entrySize, segments[index], 4);
+    }
+    bytes.resize(std::max(bytes.size(), tableAt + segments.size() * entrySize), '\0');
+    return bytes;
+}
+
+const uint32_t Load = 1, Dynamic = 2, Interpreter = 3, Note = 4, Tls = 7;
+
+struct ImageCase {
+    const char* Name;
+    std::string Head;
+    bool Static, OnI386, OnX86_64;
+};
+
+const ImageCase ImageCases[] = {
+    {"static i386", Program(1, 3, {Load, Load, Note, Tls}), true, true, false},
+    {"static x86_64", Program(2, 62, {Load, Load, Note, Tls}), true, false, true},
+    {"dynamic x86_64", Program(2, 62, {6, Interpreter, Load, Dynamic}), false, false, true},
+    {"dynamic i386", Program(1, 3, {6, Interpreter, Load, Dynamic}), false, true, false},
+    {"static with a dynamic section", Program(2, 62, {Load, Dynamic}), false, false, true},
+    {"loader named last in a table further on", Program(1, 3, {Load, Note, Interpreter}, 4096),
+     false, true, false},
+    {"x32 (64-bit code in a 32-bit file)", Program(1, 62, {Load}), true, false, false},
+    {"another machine", Program(2, 183, {Load}), true, false, false},
+    {"not ELF", std::string(128, 'x'), false, false, false},
+    {"cut short", Program(2, 62, {Load}).substr(0, 40), false, false, false},
+};
+
+class ProgramImageTest : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(ProgramImageTest, TellsWhereTheProgramStarts) {
+    const ProgramImage image = ReadProgramImage(GetParam().Head);
+    EXPECT_EQ(IsStaticProgram(image), GetParam().Static) << GetParam().Name;
+    EXPECT_EQ(StartsOnI386(image), GetParam().OnI386) << GetParam().Name;
+    EXPECT_EQ(StartsOnX86_64(image), GetParam().OnX86_64) << GetParam().Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, ProgramImageTest, testing::ValuesIn(ImageCases));
+
+// This machine's own programs: the test binary is dynamic, a static busybox (when installed) not.
+TEST(ProgramImage, ReadsRealPrograms) {
+    const auto head = [](const char* path) {
+        FILE* file = fopen(path, "rb");
+        std::string bytes(65536, '\0');
+        bytes.resize(file ? fread(&bytes[0], 1, bytes.size(), file) : 0);
+        if (file) fclose(file);
+        return bytes;
+    };
+    const ProgramImage self = ReadProgramImage(head("/proc/self/exe"));
+    EXPECT_TRUE(self.IsElf);
+    EXPECT_FALSE(IsStaticProgram(self));
+    EXPECT_TRUE(StartsOnX86_64(self));
+    const std::string busybox = head("/bin/busybox");
+    if (busybox.empty()) GTEST_SKIP() << "no busybox";
+    EXPECT_TRUE(IsStaticProgram(ReadProgramImage(busybox)));
+}
+}  // namespace

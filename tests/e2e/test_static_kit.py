@@ -1,0 +1,204 @@
+"""The installer that packages get: fully static, for the right machine, stripped; a package made
+by mkpayload --package installing and uninstalling in root file systems that hold nothing but a
+static busybox and the package, on an x86_64 machine and on one whose kernel reports i686; and
+mkpayload --check telling an installer that is not static or would not start on the machines a
+package serves. (The static i386 build is checked as a file only: this project's machines run
+kernels without 32-bit support.)"""
+
+import os
+import re
+import shutil
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from bare_root import BareRoot
+from catalog import catalog
+from sandbox import build_dir
+
+BUILD = Path(build_dir())
+KIT = BUILD / "kit"
+MKPAYLOAD = BUILD / "mkpayload"
+PACKAGE = BUILD / "package"
+PRODUCT = "/usr/lib/telvar"
+TITLE_PATTERN = rb"[^\n]+"  # the sample package's title with the version the installer adds
+
+# (kit file, ELF class, machine as readelf names it)
+KIT_INSTALLERS = [
+    ("setup", "ELF64", "Advanced Micro Devices X86-64"),
+    ("setup-i386", "ELF32", "Intel 80386"),
+    ("setup-x86_64", "ELF64", "Advanced Micro Devices X86-64"),
+]
+
+
+def readelf(*args):
+    return subprocess.run(["readelf", *args], capture_output=True, text=True, check=True).stdout
+
+
+@pytest.mark.parametrize("name, elf_class, machine", KIT_INSTALLERS,
+                         ids=[row[0] for row in KIT_INSTALLERS])
+def test_kit_installers_are_static_stripped_programs_for_their_machine(name, elf_class, machine):
+    path = KIT / name
+    header = readelf("-h", path)
+    assert re.search(r"Class:\s+%s\n" % elf_class, header), header
+    assert re.search(r"Machine:\s+%s\n" % re.escape(machine), header), header
+    assert re.search(r"Type:\s+EXEC ", header), header  # not a position-independent one
+    segments = readelf("-l", path)
+    assert "INTERP" not in segments and "DYNAMIC" not in segments, segments
+    assert readelf("-d", path).strip() == "There is no dynamic section in this file."
+    assert ".symtab" not in readelf("-S", path)
+    described = subprocess.run(["file", "-b", path], capture_output=True, text=True).stdout
+    assert "statically linked" in described and "stripped" in described and \
+        "not stripped" not in described, described
+
+
+def test_the_package_ships_the_kit_installer():
+    assert (PACKAGE / "setup").read_bytes() == (KIT / "setup").read_bytes()
+
+
+def selected_entries(pkg, platform_bits):
+    """The payload entries an installation with the console tools copies, in archive order."""
+    listing = subprocess.run([str(MKPAYLOAD), "--list", str(pkg / "data.zip"), "--components",
+                              "2", "--platform", "%x" % platform_bits],
+                             capture_output=True, text=True, check=True).stdout.splitlines()
+    return [line.split()[1] for line in listing[1:] if line.split()[0] == "yes"]
+
+
+def expected_install_output(tr, names, interactive):
+    """The whole output of an installation without kernel headers, as a pattern over its bytes."""
+    def text(identifier, *args, end="\n"):
+        shown = tr(identifier)
+        return re.escape(((shown % args if args else shown) + end).encode())
+
+    pattern = re.escape(tr("%s Installer").encode()).replace(b"%s", TITLE_PATTERN) + b"\n\n"
+    if interactive:
+        pattern += text("Der CAPI Treiber kann auf diesem System nicht installiert werden.\n")
+        pattern += text("Genauere Informationen finden Sie in der Datei %s.\n", "/root/setup.log")
+        pattern += text("Wollen Sie mit der Installation dennoch fortfahren?", end=" [Y/n] ")
+        pattern += text("Konsolentools installieren?", end=" [Y/n] ")
+        pattern += re.escape(tr("Verfügbarer Platz %s, benötigter Platz %s").encode()).replace(
+            b"%s", rb"\d+(\.\d)?[kMG]B") + b"\n\n"
+        pattern += text("Soll die Installation durchgeführt werden", end=" [Y/n] ")
+    pattern += text("System wird für die Installation vorbereitet...")
+    pattern += text("Dateien werden kopiert...")
+    for name in names:
+        pattern += text("    Kopiere Datei %s", name)
+    pattern += text("Nacharbeiten werden durchgeführt...")
+    pattern += re.escape(tr("<OEMPRODUCT> wurde vollständig installiert und gestartet").encode()
+                         ).replace(re.escape(b"<OEMPRODUCT>"), TITLE_PATTERN) + b"\n"
+    return pattern
+
+
+def expected_uninstall_output(tr):
+    pattern = re.escape(tr("%s Installer").encode()).replace(b"%s", TITLE_PATTERN) + b"\n\n"
+    pattern += re.escape(tr("<OEMPRODUCT> wurde vollständig von Ihrem System entfernt").encode()
+                         ).replace(re.escape(b"<OEMPRODUCT>"), TITLE_PATTERN) + b"\n"
+    return pattern
+
+
+# The system's own CAPI files, which the installation moves aside and the uninstaller puts back.
+SYSTEM_FILES = {"/usr/include/capi20.h": b"/* the system's own header */\n",
+                "/usr/lib/libcapi20.so.3": b"the system's own library\n"}
+# What stays on purpose after an uninstallation: the log and the lock file.
+LEFT_ON_PURPOSE = {"/root/setup.log", "/run/telvar.lock"}
+
+# (machine as setarch names it or None, platform bits of the payload listing): the x86_64 machine,
+# and the same kernel reporting i686, as the processor check sees an i386 machine.
+MACHINES = [(None, 0x2), ("i686", 0x1)]
+RUNS = [  # (level options, stdin)
+    ([], b"y\ny\ny\n"),
+    (["-s", "-c", "-f"], b""),
+]
+LANGUAGES = [({}, "en"), ({"LANG": "C.UTF-8"}, "en"), ({"LC_ALL": "POSIX"}, "en")]
+
+
+@pytest.fixture
+def require_root():
+    if os.geteuid() != 0:
+        pytest.skip("bare roots need root (mount namespace, chroot)")
+
+
+@pytest.mark.parametrize("machine, platform_bits", MACHINES, ids=["x86_64", "i686"])
+@pytest.mark.parametrize("options, answers", RUNS, ids=["interactive", "silent"])
+@pytest.mark.parametrize("env, lang", LANGUAGES, ids=["no-locale", "C.UTF-8", "POSIX"])
+def test_package_installs_and_uninstalls_exactly_in_a_bare_root(tmp_path, require_root, machine,
+                                                               platform_bits, options, answers,
+                                                               env, lang):
+    root = BareRoot(str(tmp_path), str(PACKAGE))
+    for path, data in SYSTEM_FILES.items():
+        root.write(path, data)
+    before = root.snapshot()
+    tr = catalog(lang).gettext
+
+    installed = root.run(["/pkg/setup", *options], stdin=answers, machine=machine, env=env)
+
+    assert installed.returncode == 0, installed.stdout + installed.stderr
+    assert installed.stderr == b""
+    names = selected_entries(PACKAGE, platform_bits)
+    assert names, "the payload serves this machine"
+    pattern = expected_install_output(tr, names, not options)
+    assert re.fullmatch(pattern, installed.stdout), installed.stdout.decode()
+    # The system's files are in the backup tree, the package's in their place; the uninstaller
+    # is the installer that ran.
+    during = root.snapshot()
+    for path in SYSTEM_FILES:
+        assert during[path] != before[path], path
+    assert Path(root.path(PRODUCT + "/uninstall")).read_bytes() == \
+        Path(root.path("/pkg/setup")).read_bytes()
+
+    removed = root.run([PRODUCT + "/uninstall"], machine=machine, env=env)
+
+    assert removed.returncode == 0, removed.stdout + removed.stderr
+    assert removed.stderr == b""
+    assert re.fullmatch(expected_uninstall_output(tr), removed.stdout), removed.stdout.decode()
+    after = root.snapshot()
+    changed = {path for path in set(before) | set(after) if before.get(path) != after.get(path)}
+    assert changed == LEFT_ON_PURPOSE, sorted(changed)
+
+
+# Without HOME the account database is not asked (a bare root has none, and a static program
+# cannot load its lookup modules): the log goes to the root directory, whatever USER says.
+@pytest.mark.parametrize("env", [{"HOME": None}, {"HOME": None, "USER": "root"},
+                                 {"HOME": "relative"}], ids=["unset", "unset-with-USER", "relative"])
+def test_without_home_the_log_goes_to_the_root_directory(tmp_path, require_root, env):
+    root = BareRoot(str(tmp_path), str(PACKAGE))
+
+    installed = root.run(["/pkg/setup", "-q", "-c", "-f"], env=env)
+
+    assert installed.returncode == 0, installed.stdout + installed.stderr
+    assert installed.stdout == b"" and installed.stderr == b""
+    log = Path(root.path("/setup.log")).read_text()
+    assert "--- Installer started on " in log, log
+    assert not Path(root.path("/root/setup.log")).exists()
+
+
+NOT_STATIC = ("setup is not a static program: it needs the dynamic loader and shared libraries, "
+              "which the machines the package is for may lack")
+NOT_ON_X86_64 = "setup cannot start on x86_64 machines, which the payload serves"
+CHANGED = "setup does not match SHA256SUMS"
+# (installer put into the sample package, the findings of --check)
+INSTALLERS = [
+    ("kit/setup-x86_64", []),
+    ("kit/setup-i386", [NOT_ON_X86_64]),
+    ("setup", [NOT_STATIC]),  # the build's own, dynamic x86_64
+    ("sample-payload/tools/telctl", ["setup is not a program"]),  # a shell script
+]
+
+
+@pytest.mark.parametrize("installer, findings", INSTALLERS, ids=[row[0] for row in INSTALLERS])
+def test_check_reports_an_installer_that_would_not_start_where_the_payload_serves(
+        tmp_path, installer, findings):
+    pkg = tmp_path / "pkg"
+    shutil.copytree(PACKAGE, pkg)
+    source = BUILD / installer
+    same = source.read_bytes() == (pkg / "setup").read_bytes()
+    shutil.copy(source, pkg / "setup")
+
+    result = subprocess.run([str(MKPAYLOAD), "--check", str(pkg)], capture_output=True,
+                            text=True, timeout=120)
+
+    expected = findings + ([] if same else [CHANGED])
+    assert sorted(result.stdout.splitlines()[:-1]) == sorted(
+        "mkpayload: %s: %s" % (pkg, finding) for finding in expected)
+    assert result.returncode == (1 if expected else 0)
