@@ -38,8 +38,8 @@ wxFileOffset RegularFileLength(int descriptor) {
 EntryData::EntryData(const wxString& archivePath)
     : Descriptor(open(archivePath.fn_str(), O_RDONLY | O_CLOEXEC)),
       Length(RegularFileLength(Descriptor)),
-      In(InBlockSize),
-      Out(OutBlockSize) {}
+      In(new unsigned char[InBlockSize]),
+      Out(new unsigned char[OutBlockSize]) {}
 
 EntryData::~EntryData() {
     if (Descriptor >= 0) close(Descriptor);
@@ -83,9 +83,9 @@ EntryDataOutcome EntryData::Read(const wxZipEntry& entry, const Sink& sink) {
 bool EntryData::DataStart(const wxZipEntry& entry, wxFileOffset& start) {
     const wxFileOffset header = entry.GetOffset();
     if (header < 0 || !ReadAt(header, LocalHeaderSize)) return false;
-    if (Get32(In.data()) != LocalHeaderSignature) return false;
-    start = header + static_cast<wxFileOffset>(LocalHeaderSize + Get16(In.data() + 26) +
-                                               Get16(In.data() + 28));
+    if (Get32(In.get()) != LocalHeaderSignature) return false;
+    start = header + static_cast<wxFileOffset>(LocalHeaderSize + Get16(In.get() + 26) +
+                                               Get16(In.get() + 28));
     return true;
 }
 
@@ -97,8 +97,8 @@ EntryDataOutcome EntryData::CopyStored(const wxZipEntry& entry, wxFileOffset sta
     for (wxFileOffset at = start; left > 0;) {
         size_t block = static_cast<size_t>(std::min<wxFileOffset>(left, InBlockSize));
         if (!ReadAt(at, block)) return EntryDataOutcome::Damaged;
-        crc = ZipCrc(crc, In.data(), block);
-        if (!sink(reinterpret_cast<const char*>(In.data()), block)) {
+        crc = ZipCrc(crc, In.get(), block);
+        if (!sink(reinterpret_cast<const char*>(In.get()), block)) {
             return EntryDataOutcome::WriteFailed;
         }
         at += static_cast<wxFileOffset>(block);
@@ -121,18 +121,18 @@ EntryDataOutcome EntryData::Inflate(const wxZipEntry& entry, wxFileOffset start,
         if (Stream.Hungry() && inLeft > 0) {
             size_t block = static_cast<size_t>(std::min<wxFileOffset>(inLeft, InBlockSize));
             if (!ReadAt(at, block)) return EntryDataOutcome::Damaged;
-            Stream.Feed(In.data(), block);
+            Stream.Feed(In.get(), block);
             at += static_cast<wxFileOffset>(block);
             inLeft -= static_cast<wxFileOffset>(block);
             fed = true;
         }
         size_t got = 0;
-        Inflater::Status status = Stream.Inflate(Out.data(), Out.size(), got);
+        Inflater::Status status = Stream.Inflate(Out.get(), OutBlockSize, got);
         produced += static_cast<wxFileOffset>(got);
         if (status == Inflater::Status::Damaged || produced > size) {
             return EntryDataOutcome::Damaged;
         }
-        if (got > 0 && !sink(reinterpret_cast<const char*>(Out.data()), got)) {
+        if (got > 0 && !sink(reinterpret_cast<const char*>(Out.get()), got)) {
             return EntryDataOutcome::WriteFailed;
         }
         if (status == Inflater::Status::Ended) break;
@@ -148,7 +148,7 @@ EntryDataOutcome EntryData::Inflate(const wxZipEntry& entry, wxFileOffset start,
 bool EntryData::ReadAt(wxFileOffset offset, size_t size) {
     size_t done = 0;
     while (done < size) {
-        ssize_t got = pread(Descriptor, In.data() + done, size - done,
+        ssize_t got = pread(Descriptor, In.get() + done, size - done,
                             static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;

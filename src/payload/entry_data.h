@@ -7,7 +7,7 @@
 #include <wx/zipstrm.h>
 
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "payload/inflater.h"
 
@@ -44,7 +44,9 @@ class EntryData {
 
     int Descriptor = -1;
     wxFileOffset Length = -1;  // of the archive file, taken once: it does not change while read
-    std::vector<unsigned char> In;
-    std::vector<unsigned char> Out;
+    // Left uninitialised: every byte is written before it is read, and clearing two blocks for
+    // each archive opened cost more than reading a small one.
+    std::unique_ptr<unsigned char[]> In;
+    std::unique_ptr<unsigned char[]> Out;
     Inflater Stream;
 };
