@@ -1,6 +1,7 @@
 // The payload archive's end record and central directory as the installer, the size figure and
-// mkpayload --list walk them: every walk must end, every entry it hands on must be one whose
-// numbers the reader then trusts only where they fit the archive.
+// mkpayload --list and --check walk them: every walk and every entry's read must end, numbers
+// are trusted only where they fit the archive, and no read hands out more than its entry
+// declares.
 #include <cstdio>
 
 #include "core/payload_format.h"
@@ -37,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_REQUIRE(entry->GetCompressedSize() <= static_cast<wxFileOffset>(size));
         }
         static_cast<void>(SelectEntry(*entry, AllComponents, Machine, dirs, name));
+        // The copy's and mkpayload --check's read: it ends, and hands out no more than the
+        // entry declares.
+        wxFileOffset handedOut = 0;
+        EntryDataOutcome outcome = payload.ReadData(*entry, [&](const char*, size_t count) {
+            handedOut += static_cast<wxFileOffset>(count);
+            FUZZ_REQUIRE(handedOut <= entry->GetSize());
+            return true;
+        });
+        if (outcome == EntryDataOutcome::Whole) FUZZ_REQUIRE(handedOut == entry->GetSize());
     }
     if (declared) FUZZ_REQUIRE(walked <= *declared + 1);
     static_cast<void>(payload.WalkBrokeOff());
