@@ -17,6 +17,8 @@ const size_t EndSize = 22;
 const size_t Zip64LocatorSize = 20;
 const size_t Zip64EndSize = 56;
 const size_t MaxCommentSize = 0xffff;
+// The smallest central directory record: one with an empty name, extra field and comment.
+const uint64_t CentralRecordSize = 46;
 // The 16-bit count that tells the reader to look for the 64-bit record.
 const uint16_t CountInZip64 = 0xffff;
 
@@ -71,10 +73,12 @@ std::optional<uint64_t> CountOfOpenFile(int fd) {
     if (!ReadAt(fd, tail.data(), tail.size(), tailOffset)) return std::nullopt;
     std::optional<size_t> at = FindEndRecord(tail);
     if (!at) return std::nullopt;
-    uint16_t count = Get16(tail.data() + *at + 10);
-    if (count != CountInZip64) return count;
-    std::optional<uint64_t> count64 = Zip64EntryCount(fd, tailOffset + static_cast<off_t>(*at));
-    return count64 ? count64 : std::optional<uint64_t>(count);
+    const off_t endOffset = tailOffset + static_cast<off_t>(*at);
+    uint64_t count = Get16(tail.data() + *at + 10);
+    if (count == CountInZip64) count = Zip64EntryCount(fd, endOffset).value_or(count);
+    // More entries than records fit before the end record: a count no walk can meet.
+    if (count > static_cast<uint64_t>(endOffset) / CentralRecordSize) return std::nullopt;
+    return count;
 }
 }  // namespace
 

@@ -9,5 +9,6 @@
 
 // The number of entries the end record of the file at path declares (its 64-bit form where the
 // archive has one). Empty when the file cannot be read or its last bytes are not an end record:
-// the record must close the file exactly, its comment included.
+// the record must close the file exactly, its comment included, and its count must fit the
+// central directory records that precede it.
 std::optional<uint64_t> DeclaredEntryCount(const wxString& path);

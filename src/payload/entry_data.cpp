@@ -2,6 +2,7 @@
 #include "payload/entry_data.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,20 +21,51 @@ const uint32_t LocalHeaderSignature = 0x04034b50;
 const size_t LocalHeaderSize = 30;
 // General purpose flags: bit 0 an encrypted entry, bit 6 strong encryption.
 const int EncryptedFlags = 0x41;
+// Deflate makes at most 258 bytes of one length code and one distance code of a bit each: no
+// stream gives more than this many bytes out per byte in.
+const wxFileOffset MaxDeflateRatio = 1032;
+// A call of the inflater that neither takes input nor gives output, this many times in a row,
+// is a stream that no longer moves.
+const int StalledCalls = 2;
+
+wxFileOffset RegularFileLength(int descriptor) {
+    struct stat info;
+    if (descriptor < 0 || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return static_cast<wxFileOffset>(info.st_size);
+}
 }  // namespace
 
 EntryData::EntryData(const wxString& archivePath)
     : Descriptor(open(archivePath.fn_str(), O_RDONLY | O_CLOEXEC)),
-      In(InBlockSize),
-      Out(OutBlockSize) {}
+      Length(RegularFileLength(Descriptor)),
+      In(new unsigned char[InBlockSize]),
+      Out(new unsigned char[OutBlockSize]) {}
 
 EntryData::~EntryData() {
     if (Descriptor >= 0) close(Descriptor);
 }
 
+bool EntryData::NumbersFit(const wxZipEntry& entry) const {
+    const wxFileOffset header = entry.GetOffset();
+    const wxFileOffset compressed = entry.GetCompressedSize();
+    const wxFileOffset size = entry.GetSize();
+    if (Length < 0 || header < 0 || compressed < 0 || size < 0) return false;
+    const wxFileOffset headerSize = static_cast<wxFileOffset>(LocalHeaderSize);
+    if (header > Length - headerSize || compressed > Length - header - headerSize) return false;
+    switch (entry.GetMethod()) {
+        case wxZIP_METHOD_STORE:
+            return size == compressed;
+        case wxZIP_METHOD_DEFLATE:
+            return size / MaxDeflateRatio + (size % MaxDeflateRatio != 0) <= compressed;
+        default:
+            return true;  // never read: Read finds it Damaged by its method
+    }
+}
+
 EntryDataOutcome EntryData::Read(const wxZipEntry& entry, const Sink& sink) {
     wxFileOffset start;
-    if (Descriptor < 0 || (entry.GetFlags() & EncryptedFlags) || !DataStart(entry, start)) {
+    if (Descriptor < 0 || (entry.GetFlags() & EncryptedFlags) || !NumbersFit(entry) ||
+        !DataStart(entry, start) || entry.GetCompressedSize() > Length - start) {
         return EntryDataOutcome::Damaged;
     }
     switch (entry.GetMethod()) {
@@ -51,9 +83,9 @@ EntryDataOutcome EntryData::Read(const wxZipEntry& entry, const Sink& sink) {
 bool EntryData::DataStart(const wxZipEntry& entry, wxFileOffset& start) {
     const wxFileOffset header = entry.GetOffset();
     if (header < 0 || !ReadAt(header, LocalHeaderSize)) return false;
-    if (Get32(In.data()) != LocalHeaderSignature) return false;
-    start = header + static_cast<wxFileOffset>(LocalHeaderSize + Get16(In.data() + 26) +
-                                               Get16(In.data() + 28));
+    if (Get32(In.get()) != LocalHeaderSignature) return false;
+    start = header + static_cast<wxFileOffset>(LocalHeaderSize + Get16(In.get() + 26) +
+                                               Get16(In.get() + 28));
     return true;
 }
 
@@ -65,8 +97,8 @@ EntryDataOutcome EntryData::CopyStored(const wxZipEntry& entry, wxFileOffset sta
     for (wxFileOffset at = start; left > 0;) {
         size_t block = static_cast<size_t>(std::min<wxFileOffset>(left, InBlockSize));
         if (!ReadAt(at, block)) return EntryDataOutcome::Damaged;
-        crc = ZipCrc(crc, In.data(), block);
-        if (!sink(reinterpret_cast<const char*>(In.data()), block)) {
+        crc = ZipCrc(crc, In.get(), block);
+        if (!sink(reinterpret_cast<const char*>(In.get()), block)) {
             return EntryDataOutcome::WriteFailed;
         }
         at += static_cast<wxFileOffset>(block);
@@ -82,27 +114,32 @@ EntryDataOutcome EntryData::Inflate(const wxZipEntry& entry, wxFileOffset start,
     wxFileOffset inLeft = entry.GetCompressedSize();
     wxFileOffset at = start;
     wxFileOffset produced = 0;
+    int stalled = 0;
     Stream.Reset();
     for (;;) {
+        bool fed = false;
         if (Stream.Hungry() && inLeft > 0) {
             size_t block = static_cast<size_t>(std::min<wxFileOffset>(inLeft, InBlockSize));
             if (!ReadAt(at, block)) return EntryDataOutcome::Damaged;
-            Stream.Feed(In.data(), block);
+            Stream.Feed(In.get(), block);
             at += static_cast<wxFileOffset>(block);
             inLeft -= static_cast<wxFileOffset>(block);
+            fed = true;
         }
         size_t got = 0;
-        Inflater::Status status = Stream.Inflate(Out.data(), Out.size(), got);
+        Inflater::Status status = Stream.Inflate(Out.get(), OutBlockSize, got);
         produced += static_cast<wxFileOffset>(got);
         if (status == Inflater::Status::Damaged || produced > size) {
             return EntryDataOutcome::Damaged;
         }
-        if (got > 0 && !sink(reinterpret_cast<const char*>(Out.data()), got)) {
+        if (got > 0 && !sink(reinterpret_cast<const char*>(Out.get()), got)) {
             return EntryDataOutcome::WriteFailed;
         }
         if (status == Inflater::Status::Ended) break;
         // Input used up and nothing more to come: the stream was cut short.
         if (got == 0 && Stream.Hungry() && inLeft == 0) return EntryDataOutcome::Damaged;
+        stalled = got == 0 && !fed ? stalled + 1 : 0;
+        if (stalled >= StalledCalls) return EntryDataOutcome::Damaged;
     }
     bool whole = produced == size && Stream.Crc() == entry.GetCrc();
     return whole ? EntryDataOutcome::Whole : EntryDataOutcome::Damaged;
@@ -111,7 +148,7 @@ EntryDataOutcome EntryData::Inflate(const wxZipEntry& entry, wxFileOffset start,
 bool EntryData::ReadAt(wxFileOffset offset, size_t size) {
     size_t done = 0;
     while (done < size) {
-        ssize_t got = pread(Descriptor, In.data() + done, size - done,
+        ssize_t got = pread(Descriptor, In.get() + done, size - done,
                             static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;

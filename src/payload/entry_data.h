@@ -7,7 +7,7 @@
 #include <wx/zipstrm.h>
 
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "payload/inflater.h"
 
@@ -30,6 +30,12 @@ class EntryData {
     using Sink = std::function<bool(const char* data, size_t size)>;
     EntryDataOutcome Read(const wxZipEntry& entry, const Sink& sink);
 
+    // False when the entry's sizes or offset cannot be true of this archive file: beyond its
+    // end, at or above 2^63 (which the reader hands on as negative numbers), a stored entry whose
+    // two sizes differ, or a deflated one claiming more than deflate can make of its bytes.
+    // Every loop over an entry's data is then bounded by the file's length.
+    bool NumbersFit(const wxZipEntry& entry) const;
+
   private:
     bool DataStart(const wxZipEntry& entry, wxFileOffset& start);
     EntryDataOutcome CopyStored(const wxZipEntry& entry, wxFileOffset start, const Sink& sink);
@@ -37,7 +43,10 @@ class EntryData {
     bool ReadAt(wxFileOffset offset, size_t size);
 
     int Descriptor = -1;
-    std::vector<unsigned char> In;
-    std::vector<unsigned char> Out;
+    wxFileOffset Length = -1;  // of the archive file, taken once: it does not change while read
+    // Left uninitialised: every byte is written before it is read, and clearing two blocks for
+    // each archive opened cost more than reading a small one.
+    std::unique_ptr<unsigned char[]> In;
+    std::unique_ptr<unsigned char[]> Out;
     Inflater Stream;
 };

@@ -69,7 +69,7 @@ PayloadArchive::PayloadArchive(const wxString& path) : ArchivePath(path) {
 }
 
 std::unique_ptr<wxZipEntry> PayloadArchive::NextEntry() {
-    if (!Zip) return nullptr;
+    if (!Zip || Seen > Declared) return nullptr;
     std::unique_ptr<wxZipEntry> entry(Zip->GetNextEntry());
     if (entry) ++Seen;
     return entry;

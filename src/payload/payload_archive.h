@@ -5,7 +5,9 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "payload/entry_data.h"
@@ -60,14 +62,21 @@ class PayloadArchive {
     const wxString& Path() const { return ArchivePath; }
 
     // The number of entries the archive's end record declares.
-    int DeclaredEntries() const { return static_cast<int>(Declared); }
+    int DeclaredEntries() const {
+        return static_cast<int>(std::min<uint64_t>(Declared, std::numeric_limits<int>::max()));
+    }
 
-    // The next entry in central-directory order, or null at the end of the walk.
+    // The next entry in central-directory order, or null at the end of the walk. The walk ends
+    // after one entry more than the end record declares, which the file's length bounds.
     std::unique_ptr<wxZipEntry> NextEntry();
 
     // After the walk: true when it delivered another number of entries than the end record
     // declares, or ended on a read error or a damaged directory.
     bool WalkBrokeOff() const;
+
+    // False for an entry whose sizes or offset cannot be true of this archive; its data never
+    // reads whole.
+    bool NumbersFit(const wxZipEntry& entry) const { return Data && Data->NumbersFit(entry); }
 
     // The data of an entry of this walk, read, inflated and checked by the installer itself.
     EntryDataOutcome ReadData(const wxZipEntry& entry, const EntryData::Sink& sink) {

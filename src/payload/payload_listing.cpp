@@ -117,6 +117,13 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
         return false;
     }
     while (std::unique_ptr<wxZipEntry> zipEntry = payload.NextEntry()) {
+        // The installer takes such an entry for damaged; its numbers would mislead the listing.
+        if (!payload.NumbersFit(*zipEntry)) {
+            error =
+                wxString::Format("%s: entry %s declares a size or offset the archive cannot hold",
+                                 archive, Shown(zipEntry->GetInternalName()));
+            return false;
+        }
         ListedEntry entry;
         entry.Name = zipEntry->GetInternalName();  // the name the installer parses
         entry.InFormat = ParseEntryName(entry.Name, entry.Parsed);

@@ -6,14 +6,18 @@
 #include "core/source_dir.h"
 #include "payload/payload_archive.h"
 
-// Sizes come from the central directory alone; nothing is decompressed. A damaged directory's
-// absurd sizes stop at the largest count rather than wrap around.
+// Sizes come from the central directory alone; nothing is decompressed. An entry whose numbers
+// cannot be true of the archive is left out (its copy fails), so the figure stays bounded by the
+// archive's length; the sum still stops at the largest count rather than wrap around.
 wxLongLong_t Installer::PayloadSize() const {
     PayloadArchive payload(SourcePath(PayloadFileName));
     wxLongLong_t total = 0;
     PayloadEntryName name;
     while (std::unique_ptr<wxZipEntry> entry = payload.NextEntry()) {
-        if (!SelectEntry(*entry, Components, Platform, TargetDirs, name)) continue;
+        if (!SelectEntry(*entry, Components, Platform, TargetDirs, name) ||
+            !payload.NumbersFit(*entry)) {
+            continue;
+        }
         wxLongLong_t size = entry->GetSize();
         if (size <= 0) continue;
         total = size > std::numeric_limits<wxLongLong_t>::max() - total

@@ -238,9 +238,11 @@ void PackageCheck::CheckChecksums() {
 }
 
 bool PackageCheck::ReadPayload() {
-    wxString error;
-    if (ReadPayloadListing(Dir + "/" + PayloadName, Entries, error)) return true;
-    Found.push_back(wxString::Format("%s is not a readable zip archive", PayloadName));
+    const wxString path = Dir + "/" + PayloadName;
+    wxString error, rest;
+    if (ReadPayloadListing(path, Entries, error)) return true;
+    // The reason names the archive by the path it was read at; findings name it as shipped.
+    Found.push_back(error.StartsWith(path, &rest) ? PayloadName + rest : error);
     return false;
 }
 
