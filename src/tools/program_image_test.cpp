@@ -58,16 +58,14 @@ const ImageCase ImageCases[] = {
     {"cut short", Program(2, 62, {Load}).substr(0, 40), false, false, false},
 };
 
-class ProgramImageTest : public testing::TestWithParam<ImageCase> {};
-
-TEST_P(ProgramImageTest, TellsWhereTheProgramStarts) {
-    const ProgramImage image = ReadProgramImage(GetParam().Head);
-    EXPECT_EQ(IsStaticProgram(image), GetParam().Static) << GetParam().Name;
-    EXPECT_EQ(StartsOnI386(image), GetParam().OnI386) << GetParam().Name;
-    EXPECT_EQ(StartsOnX86_64(image), GetParam().OnX86_64) << GetParam().Name;
+TEST(ProgramImage, TellsWhereTheProgramStarts) {
+    for (const ImageCase& c : ImageCases) {
+        const ProgramImage image = ReadProgramImage(c.Head);
+        EXPECT_EQ(IsStaticProgram(image), c.Static) << c.Name;
+        EXPECT_EQ(StartsOnI386(image), c.OnI386) << c.Name;
+        EXPECT_EQ(StartsOnX86_64(image), c.OnX86_64) << c.Name;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Heads, ProgramImageTest, testing::ValuesIn(ImageCases));
 
 // This machine's own programs: the test binary is dynamic, a static busybox (when installed) not.
 TEST(ProgramImage, ReadsRealPrograms) {
