@@ -2,9 +2,11 @@
 by mkpayload --package installing and uninstalling in root file systems that hold nothing but a
 static busybox and the package, on an x86_64 machine and on one whose kernel reports i686; and
 mkpayload --check telling an installer that is not static or would not start on the machines a
-package serves. (The static i386 build is checked as a file only: this project's machines run
-kernels without 32-bit support.)"""
+package serves. This project's machines run kernels without 32-bit support: the static i386
+build runs there under a static user-mode emulator copied into the bare root, which reports an
+i686 processor to it and starts its commands (busybox, natively) as the kernel would."""
 
+import hashlib
 import os
 import re
 import shutil
@@ -103,9 +105,16 @@ SYSTEM_FILES = {"/usr/include/capi20.h": b"/* the system's own header */\n",
 # What stays on purpose after an uninstallation: the log and the lock file.
 LEFT_ON_PURPOSE = {"/root/setup.log", "/run/telvar.lock"}
 
-# (machine as setarch names it or None, platform bits of the payload listing): the x86_64 machine,
-# and the same kernel reporting i686, as the processor check sees an i386 machine.
-MACHINES = [(None, 0x2), ("i686", 0x1)]
+QEMU_I386 = "/usr/bin/qemu-i386-static"
+# (kit installer shipped as the package's setup, emulator it starts under or None, machine as
+# setarch names it or None, platform bits of the payload listing): the x86_64 machine; the same
+# kernel reporting i686, as the processor check sees an i386 machine; and the i386 installer on an
+# i386 machine, its own processor emulated and the kernel reporting i686 to the commands it runs.
+MACHINES = [
+    ("setup", None, None, 0x2),
+    ("setup", None, "i686", 0x1),
+    ("setup-i386", QEMU_I386, "i686", 0x1),
+]
 RUNS = [  # (level options, stdin)
     ([], b"y\ny\ny\n"),
     (["-s", "-c", "-f"], b""),
@@ -119,23 +128,45 @@ def require_root():
         pytest.skip("bare roots need root (mount namespace, chroot)")
 
 
-@pytest.mark.parametrize("machine, platform_bits", MACHINES, ids=["x86_64", "i686"])
+def package_with_installer(tmp_path, installer):
+    """The sample package, or a copy of it shipping another of the kit's installers as setup (its
+    checksum line renewed, so the copy is whole as mkpayload --package would write it)."""
+    if (KIT / installer).read_bytes() == (PACKAGE / "setup").read_bytes():
+        return PACKAGE
+    pkg = tmp_path / "pkg"
+    shutil.copytree(PACKAGE, pkg)
+    shutil.copy2(KIT / installer, pkg / "setup")
+    digest = hashlib.sha256((pkg / "setup").read_bytes()).hexdigest()
+    sums = (pkg / "SHA256SUMS").read_text()
+    (pkg / "SHA256SUMS").write_text(re.sub(r"(?m)^[0-9a-f]{64}(  setup)$", digest + r"\1", sums))
+    return pkg
+
+
+@pytest.mark.parametrize("installer, emulator, machine, platform_bits", MACHINES,
+                         ids=["x86_64", "i686", "i386-emulated"])
 @pytest.mark.parametrize("options, answers", RUNS, ids=["interactive", "silent"])
 @pytest.mark.parametrize("env, lang", LANGUAGES, ids=["no-locale", "C.UTF-8", "POSIX"])
-def test_package_installs_and_uninstalls_exactly_in_a_bare_root(tmp_path, require_root, machine,
+def test_package_installs_and_uninstalls_exactly_in_a_bare_root(tmp_path, require_root,
+                                                               installer, emulator, machine,
                                                                platform_bits, options, answers,
                                                                env, lang):
-    root = BareRoot(str(tmp_path), str(PACKAGE))
+    package = package_with_installer(tmp_path, installer)
+    root = BareRoot(str(tmp_path / "bare"), str(package))
+    starter = []
+    if emulator:
+        root.add_program(emulator, emulator)
+        starter = [emulator]
     for path, data in SYSTEM_FILES.items():
         root.write(path, data)
     before = root.snapshot()
     tr = catalog(lang).gettext
 
-    installed = root.run(["/pkg/setup", *options], stdin=answers, machine=machine, env=env)
+    installed = root.run([*starter, "/pkg/setup", *options], stdin=answers, machine=machine,
+                         env=env)
 
     assert installed.returncode == 0, installed.stdout + installed.stderr
     assert installed.stderr == b""
-    names = selected_entries(PACKAGE, platform_bits)
+    names = selected_entries(package, platform_bits)
     assert names, "the payload serves this machine"
     pattern = expected_install_output(tr, names, not options)
     assert re.fullmatch(pattern, installed.stdout), installed.stdout.decode()
@@ -147,7 +178,7 @@ def test_package_installs_and_uninstalls_exactly_in_a_bare_root(tmp_path, requir
     assert Path(root.path(PRODUCT + "/uninstall")).read_bytes() == \
         Path(root.path("/pkg/setup")).read_bytes()
 
-    removed = root.run([PRODUCT + "/uninstall"], machine=machine, env=env)
+    removed = root.run([*starter, PRODUCT + "/uninstall"], machine=machine, env=env)
 
     assert removed.returncode == 0, removed.stdout + removed.stderr
     assert removed.stderr == b""

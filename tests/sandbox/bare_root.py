@@ -6,7 +6,9 @@ namespace (a fresh /dev with null, zero and tty, the host's /proc bound for /pro
 chroot, optionally with the kernel reporting another machine (setarch i686). Only the busybox
 applets that a run needs without touching the kernel are linked: a shell, uname and the file
 tools the service script uses; module loading, mounting and the init system stay missing, so
-their calls fail and land in the log. The host never changes.
+their calls fail and land in the log. A program for another processor runs under a static
+user-mode emulator copied into the root; what it starts, the emulator starts natively. The host
+never changes.
 """
 
 import hashlib
@@ -50,6 +52,11 @@ class BareRoot:
         for applet in APPLETS:
             os.symlink("busybox", os.path.join(self.root, "bin", applet))
         shutil.copytree(package, os.path.join(self.root, "pkg"), symlinks=True)
+
+    def add_program(self, host_path: str, path: str) -> None:
+        """Copies a (static) program of the host into the root at `path`."""
+        os.makedirs(os.path.dirname(self.path(path)), exist_ok=True)
+        shutil.copy2(host_path, self.path(path))
 
     def path(self, path: str) -> str:
         return os.path.join(self.root, path.lstrip("/"))
