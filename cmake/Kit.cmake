@@ -31,6 +31,22 @@ target_link_libraries(mkpayloadcore_link_check PRIVATE
 add_executable(mkpayload src/tools/mkpayload.cpp)
 target_link_libraries(mkpayload PRIVATE mkpayloadcore)
 
+install(TARGETS mkpayload DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES doc/mkpayload.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The tool is installed stripped like the installer; the build tree's copy keeps its symbols.
+# The prefix is the one of the install step, which --prefix may change.
+if(CMAKE_STRIP)
+  install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --strip-all
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/mkpayload\"
+    COMMAND_ERROR_IS_FATAL ANY)")
+endif()
+
+# Without SETUP_BUILD_KIT the build makes mkpayload alone: no static installers, no strip, and
+# mkpayload --package needs an installer from a build that has the kit.
+if(NOT SETUP_BUILD_KIT)
+  return()
+endif()
+
 # The kit is the optimised build stripped; a build without optimisation would ship slow code.
 if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
   message(WARNING "CMAKE_BUILD_TYPE ${CMAKE_BUILD_TYPE} is not optimised: packages made with "
@@ -63,10 +79,3 @@ foreach(lang de en)
   install(FILES ${CMAKE_BINARY_DIR}/${lang}/setup.mo DESTINATION ${KIT_INSTALL_CATALOG_DIR}/${lang})
 endforeach()
 install(FILES doc/setup.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
-install(TARGETS mkpayload DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES doc/mkpayload.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The tool is installed stripped like the installer; the build tree's copy keeps its symbols.
-# The prefix is the one of the install step, which --prefix may change.
-install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --strip-all
-  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/mkpayload\"
-  COMMAND_ERROR_IS_FATAL ANY)")
