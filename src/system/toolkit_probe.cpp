@@ -26,9 +26,9 @@ const LibraryArchitecture X86_64 = {2,
                                     {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64",
                                      "/usr/lib64", "/lib", "/usr/lib"}};
 
-// The cache formats: the old one ("ld.so-1.7.0", a 16-byte header, 12-byte entries) may be followed
-// by the new one
-// ("glibc-ld.so.cache1.1", 24-byte entries); the new one's string offsets count from its start.
+// The cache formats: the old one ("ld.so-1.7.0", a 16-byte header, 12-byte entries) may be
+// followed by the new one ("glibc-ld.so.cache1.1", 24-byte entries); the new one's string offsets
+// count from its start.
 const char OldMagic[] = "ld.so-1.7.0";
 const char NewMagic[] = "glibc-ld.so.cache1.1";
 constexpr size_t OldHeaderSize = 16, OldEntrySize = 12;
