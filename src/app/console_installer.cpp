@@ -12,7 +12,7 @@
 
 bool ConsoleInstaller::UICopyFiles(const wxString& name, int, int) {
     if (Shows()) PrintFormatted(_(Message::CopyingFile) + wxT("\n"), name);
-    return AbortState == AbortDeferred;
+    return CurrentAbortState() == AbortDeferred;
 }
 
 void ConsoleInstaller::ShowError(const wxString& message, const wxString&) {
@@ -20,9 +20,8 @@ void ConsoleInstaller::ShowError(const wxString& message, const wxString&) {
 }
 
 int ConsoleInstaller::Run(const wxString& oemDir) {
-    AbortState = AbortNow;
     ClearAbortSignal();
-    InstallAbortHandler(this);
+    InstallAbortHandler();
     int status = RunPhases(oemDir);
     // A signal recorded before the confirmation ends the run, also one that came after the
     // driver's last look, while a refusal was being shown.
@@ -55,7 +54,7 @@ int ConsoleInstaller::RunInstall() {
     if (auto refusal = ChooseComponents()) return *refusal;
     if (auto refusal = ConfirmInstallation()) return *refusal;
     if (auto refusal = TakeRunLock()) return *refusal;
-    if (!EnterDeferredAbort(*this)) return ExitAborted;
+    if (!EnterDeferredAbort()) return ExitAborted;
 
     Say(Message::Preparing);
     if (!PreInstall()) return ExitPreInstall;
@@ -69,7 +68,7 @@ int ConsoleInstaller::RunInstall() {
 
 int ConsoleInstaller::RunUninstall() {
     if (auto refusal = TakeRunLock()) return *refusal;
-    if (!EnterDeferredAbort(*this)) return ExitAborted;
+    if (!EnterDeferredAbort()) return ExitAborted;
     if (!Uninstall()) return ExitUninstall;
     if (!RemoveProduct()) return ExitUninstall;
     if (Shows()) PrintLine(ExpandPlaceholders(_(Message::Removed)));

@@ -12,7 +12,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/console_installer.h"
 #include "core/abort_signal.h"
 #include "testing/scratch.h"
 
@@ -34,12 +33,8 @@ std::string Listing(const std::string& dir) {
 class RunLockTest : public testing::Test {
   protected:
     void SetUp() override {
-        RunOptions options{};
-        options.Level = Quiet;
-        installer_ = std::make_unique<ConsoleInstaller>(options);
-        installer_->AbortState = AbortNow;
         ClearAbortSignal();
-        InstallAbortHandler(installer_.get());
+        InstallAbortHandler();
     }
     void TearDown() override {
         RestoreAbortHandler();
@@ -48,8 +43,6 @@ class RunLockTest : public testing::Test {
     wxString LockPath() const { return wxString(scratch_.Path() + "/telvar.lock"); }
 
     ScratchDir scratch_;
-    ScopedEnv home_{"HOME", scratch_.Path().c_str()};
-    std::unique_ptr<ConsoleInstaller> installer_;
 };
 
 TEST_F(RunLockTest, SecondRunWaitsAndSaysSoOnce) {

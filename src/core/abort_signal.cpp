@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <iterator>
 
-#include "core/installer.h"
-
 namespace {
-Installer* volatile RunningInstaller = nullptr;
+// Written by the handler, so both are plain signal-safe words of this file alone.
+volatile sig_atomic_t State = AbortNow;
 volatile sig_atomic_t Signalled = 0;
 // The signals that ask for the run to end: an interrupt, a termination, or the terminal going
 // away.
@@ -18,14 +17,12 @@ constexpr int AbortSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
 void (*volatile PreviousHandlers[std::size(AbortSignalNumbers)])(int) = {};
 
 void OnAbortSignal(int) {
-    Installer* installer = RunningInstaller;
-    if (!installer) return;
-    switch (installer->AbortState) {
+    switch (State) {
         case AbortNow:
             Signalled = 1;
             break;
         case AbortDeferred:
-            installer->AbortState = AbortRequested;
+            State = AbortRequested;
             break;
         default:
             break;
@@ -40,8 +37,8 @@ sigset_t AbortSignals() {
 }
 }  // namespace
 
-void InstallAbortHandler(Installer* installer) {
-    RunningInstaller = installer;
+void InstallAbortHandler() {
+    State = AbortNow;
     for (size_t i = 0; i < std::size(AbortSignalNumbers); ++i) {
         PreviousHandlers[i] = signal(AbortSignalNumbers[i], OnAbortSignal);
     }
@@ -61,11 +58,15 @@ void ClearAbortSignal() {
     Signalled = 0;
 }
 
-bool EnterDeferredAbort(Installer& installer) {
+AbortStates CurrentAbortState() {
+    return static_cast<AbortStates>(State);
+}
+
+bool EnterDeferredAbort() {
     sigset_t block = AbortSignals(), previous;
     sigprocmask(SIG_BLOCK, &block, &previous);
     bool go = !Signalled;
-    if (go) installer.AbortState = AbortDeferred;
+    if (go) State = AbortDeferred;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return go;
 }

@@ -3,21 +3,21 @@
 
 #include <csignal>
 
-class Installer;
-
 enum AbortStates : int { AbortNow = 0, AbortDeferred = 1, AbortRequested = 2 };
 
-// Installs the handlers for the given installer, and puts the previous handlers back.
-void InstallAbortHandler(Installer* installer);
+// Installs the handlers with the abort state at AbortNow, and puts the previous handlers back.
+void InstallAbortHandler();
 void RestoreAbortHandler();
 
 // True once a signal arrived while the abort state was AbortNow: the run must end with status 8.
 bool AbortSignalled();
 void ClearAbortSignal();
 
+AbortStates CurrentAbortState();
+
 // Moves the abort state to AbortDeferred unless a signal has already asked for the abort; the
 // check and the move are one step with respect to the handler. Returns false when aborted.
-bool EnterDeferredAbort(Installer& installer);
+bool EnterDeferredAbort();
 
 // Waits until the descriptor is readable or a signal is recorded. Returns false on the signal.
 bool WaitReadable(int fd);

@@ -23,7 +23,7 @@ class AbortSignal : public testing::Test {
     void SetUp() override {
         installer_ = new ConsoleInstaller(QuietOptions());
         ClearAbortSignal();
-        InstallAbortHandler(installer_);
+        InstallAbortHandler();
     }
     void TearDown() override {
         RestoreAbortHandler();
@@ -37,28 +37,26 @@ class AbortSignal : public testing::Test {
 }  // namespace
 
 TEST_F(AbortSignal, BeforeConfirmationTheRunIsToEnd) {
-    installer_->AbortState = AbortNow;
     raise(SIGINT);
     EXPECT_TRUE(AbortSignalled());
-    EXPECT_FALSE(EnterDeferredAbort(*installer_));
-    EXPECT_EQ(installer_->AbortState, AbortNow);
+    EXPECT_FALSE(EnterDeferredAbort());
+    EXPECT_EQ(CurrentAbortState(), AbortNow);
 }
 
 TEST_F(AbortSignal, AfterConfirmationOnlyTheCopyStops) {
-    ASSERT_TRUE(EnterDeferredAbort(*installer_));
+    ASSERT_TRUE(EnterDeferredAbort());
     EXPECT_TRUE(installer_->UICopyFiles(wxT("1/1/0/a"), 0, 2));
     raise(SIGTERM);
     EXPECT_FALSE(AbortSignalled());
-    EXPECT_EQ(installer_->AbortState, AbortRequested);
+    EXPECT_EQ(CurrentAbortState(), AbortRequested);
     EXPECT_FALSE(installer_->UICopyFiles(wxT("1/1/0/b"), 1, 2));
     raise(SIGINT);
-    EXPECT_EQ(installer_->AbortState, AbortRequested);
+    EXPECT_EQ(CurrentAbortState(), AbortRequested);
 }
 
 TEST_F(AbortSignal, EndsTheWaitForAnAnswer) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    installer_->AbortState = AbortNow;
     // The sender blocks the signals itself, so the kernel delivers them to the waiting thread;
     // whether they land before or during the wait, the wait must end.
     std::thread sender([] {

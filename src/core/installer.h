@@ -6,7 +6,6 @@
 #include <wx/longlong.h>
 #include <wx/string.h>
 
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 
@@ -62,7 +61,6 @@ class Installer {
     FILE* LogStream = nullptr;
     ::RunOptions RunOptions;
     wxString KernelRelease;
-    volatile sig_atomic_t AbortState = 0;
 
   protected:
     time_t StartTime = 0;
