@@ -7,16 +7,22 @@
 #include "app/run_lock.h"
 #include "core/abort_signal.h"
 #include "core/messages.h"
+#include "core/payload_format.h"
+#include "deploy/post_install.h"
 #include "os/system_info.h"
+#include "payload/copy_files.h"
+#include "payload/payload_size.h"
+#include "removal/pre_install.h"
+#include "removal/uninstall.h"
+#include "system/check_system.h"
 #include "system/size_figures.h"
 
-bool ConsoleInstaller::UICopyFiles(const wxString& name, int, int) {
+ConsoleInstaller::ConsoleInstaller(const RunOptions& options, Branding& branding, SetupLog& log)
+    : Options(options), ProductBranding(branding), Log(log) {}
+
+bool ConsoleInstaller::AnnounceCopy(const wxString& name) {
     if (Shows()) PrintFormatted(_(Message::CopyingFile) + wxT("\n"), name);
     return CurrentAbortState() == AbortDeferred;
-}
-
-void ConsoleInstaller::ShowError(const wxString& message, const wxString&) {
-    if (Shows()) PrintLine(message);
 }
 
 int ConsoleInstaller::Run(const wxString& oemDir) {
@@ -37,16 +43,18 @@ int ConsoleInstaller::Run(const wxString& oemDir) {
 // Until the confirmation a recorded signal ends the run; every step that can take time or wait
 // for the user is followed by a look at it.
 int ConsoleInstaller::RunPhases(const wxString& oemDir) {
-    CheckSystem(oemDir);
+    ReadProductTitle(ProductBranding, oemDir);
+    Plan = CheckSystem(oemDir, Log);
     if (AbortSignalled()) return ExitAborted;
     if (Shows()) {
-        PrintFormatted(_(Message::Banner) + wxT("\n\n"), ExpandPlaceholders(wxT("<OEMPRODUCT>")));
+        PrintFormatted(_(Message::Banner) + wxT("\n\n"),
+                       ExpandPlaceholders(ProductBranding, wxT("<OEMPRODUCT>")));
     }
     if (!IsAdministrator()) {
         Say(Message::NotAdministrator);
         return ExitNotRoot;
     }
-    return RunOptions.Install ? RunInstall() : RunUninstall();
+    return Options.Install ? RunInstall() : RunUninstall();
 }
 
 int ConsoleInstaller::RunInstall() {
@@ -57,34 +65,38 @@ int ConsoleInstaller::RunInstall() {
     if (!EnterDeferredAbort()) return ExitAborted;
 
     Say(Message::Preparing);
-    if (!PreInstall()) return ExitPreInstall;
+    if (!PreInstall(Plan, Log)) return ExitPreInstall;
     Say(Message::Copying);
-    if (!CopyFiles()) return TakeBackCopy();
+    auto announce = [this](const wxString& name, int, int) { return AnnounceCopy(name); };
+    if (!CopyFiles(Plan, Log, announce)) return TakeBackCopy();
     Say(Message::Finishing);
-    if (!PostInstall()) return ExitPostInstall;
-    if (Shows()) PrintLine(ExpandPlaceholders(_(Message::Installed)));
+    if (!PostInstall(Plan, Log)) {
+        if (Shows()) PrintLine(wxString::Format(_(Message::DriverFailed), Log.Path()));
+        return ExitPostInstall;
+    }
+    if (Shows()) PrintLine(ExpandPlaceholders(ProductBranding, _(Message::Installed)));
     return ExitDone;
 }
 
 int ConsoleInstaller::RunUninstall() {
     if (auto refusal = TakeRunLock()) return *refusal;
     if (!EnterDeferredAbort()) return ExitAborted;
-    if (!Uninstall()) return ExitUninstall;
-    if (!RemoveProduct()) return ExitUninstall;
-    if (Shows()) PrintLine(ExpandPlaceholders(_(Message::Removed)));
+    if (!Uninstall(Plan, Log)) return ExitUninstall;
+    if (!RemoveProduct(Plan, Log)) return ExitUninstall;
+    if (Shows()) PrintLine(ExpandPlaceholders(ProductBranding, _(Message::Removed)));
     return ExitDone;
 }
 
 // Without kernel headers the driver cannot be built: the user decides, or the force switch.
 std::optional<int> ConsoleInstaller::AcceptKernelCheck() {
-    if (KernelSourcesFound) return std::nullopt;
-    if (RunOptions.Level != Interactive) {
-        if (RunOptions.Force) return std::nullopt;
+    if (Plan.KernelHeadersFound) return std::nullopt;
+    if (Options.Level != Interactive) {
+        if (Options.Force) return std::nullopt;
         Say(Message::Cancelled);
         return ExitKernelCheck;
     }
     PrintLine(_(Message::DriverNotInstallable));
-    PrintLine(wxString::Format(_(Message::SeeLogFile), LogPath));
+    PrintLine(wxString::Format(_(Message::SeeLogFile), Log.Path()));
     bool goOn = AskYesNo(_(Message::ContinueAnyway));
     if (AbortSignalled()) return ExitAborted;
     if (goOn) return std::nullopt;
@@ -95,21 +107,21 @@ std::optional<int> ConsoleInstaller::AcceptKernelCheck() {
 // The graphical tools come only with the switch of an unattended run; the console tools by
 // answer or by switch.
 std::optional<int> ConsoleInstaller::ChooseComponents() {
-    if (RunOptions.Level == Interactive || !RunOptions.Gui) Components &= ~ComponentGuiTools;
-    bool console = RunOptions.Console;
-    if (RunOptions.Level == Interactive) {
+    if (Options.Level == Interactive || !Options.Gui) Plan.Components &= ~ComponentGuiTools;
+    bool console = Options.Console;
+    if (Options.Level == Interactive) {
         console = AskYesNo(_(Message::InstallConsoleTools));
         if (AbortSignalled()) return ExitAborted;
     }
-    if (!console) Components &= ~ComponentConsoleTools;
+    if (!console) Plan.Components &= ~ComponentConsoleTools;
     return std::nullopt;
 }
 
 // The figures are shown, not compared: a shortage of space does not stop the installation.
 std::optional<int> ConsoleInstaller::ConfirmInstallation() {
-    if (RunOptions.Level != Interactive) return std::nullopt;
-    wxLongLong_t available = AvailableSpace(ProductDir);
-    wxLongLong_t needed = PayloadSize();
+    if (Options.Level != Interactive) return std::nullopt;
+    wxLongLong_t available = AvailableSpace(Plan.ProductDir);
+    wxLongLong_t needed = PayloadSize(Plan);
     if (AbortSignalled()) return ExitAborted;
     PrintLine(
         wxString::Format(_(Message::SpaceFigures), FormatSize(available), FormatSize(needed)) +
@@ -128,10 +140,10 @@ std::optional<int> ConsoleInstaller::TakeRunLock() {
     const wxString path = RunLockPath();
     auto announce = [&] {
         Say(Message::WaitingForOtherRun);
-        Log(wxT("Waiting for another run of the installer (%s)"), path);
+        Log.Write(wxString::Format(wxT("Waiting for another run of the installer (%s)"), path));
     };
     RunLock::Outcome outcome = Lock.Acquire(path, announce);
-    for (const wxString& repair : Lock.Mended()) Log(repair);
+    for (const wxString& repair : Lock.Mended()) Log.Write(repair);
     switch (outcome) {
         case RunLock::Outcome::Held:
             return std::nullopt;
@@ -140,7 +152,7 @@ std::optional<int> ConsoleInstaller::TakeRunLock() {
         case RunLock::Outcome::Refused:
             break;
     }
-    Log(wxString::Format(wxT("Couldn't hold lock file %s: %s"), path, Lock.Refusal()));
+    Log.Write(wxString::Format(wxT("Couldn't hold lock file %s: %s"), path, Lock.Refusal()));
     if (Shows()) PrintLine(wxString::Format(_(Message::LockRefused), path, Lock.Refusal()));
     return ExitLockRefused;
 }
@@ -149,7 +161,7 @@ std::optional<int> ConsoleInstaller::TakeRunLock() {
 // The product directory stays when a backup in it could not be put back.
 int ConsoleInstaller::TakeBackCopy() {
     Say(Message::CopyFailed);
-    if (Uninstall()) RemoveProduct();
+    if (Uninstall(Plan, Log)) RemoveProduct(Plan, Log);
     return ExitCopy;
 }
 

@@ -1,18 +1,26 @@
-// The console form of the installer: its user-interface hooks, the run frame and the driver.
+// The console installer: the run frame, the dialogue and the phase driver.
 #pragma once
 
 #include <optional>
 
 #include "app/run_lock.h"
-#include "core/installer.h"
+#include "branding/branding.h"
+#include "core/run_options.h"
+#include "core/run_plan.h"
+#include "core/setup_log.h"
 
-class ConsoleInstaller : public Installer {
+class ConsoleInstaller {
   public:
-    using Installer::Installer;
+    ConsoleInstaller(const RunOptions& options, Branding& branding, SetupLog& log);
+    ConsoleInstaller(const ConsoleInstaller&) = delete;
+    ConsoleInstaller& operator=(const ConsoleInstaller&) = delete;
 
-    bool UICopyFiles(const wxString& name, int index, int total) override;
-    void ShowError(const wxString& message, const wxString& caption) override;
-    int Run(const wxString& oemDir) override;
+    // The one run: the exit status.
+    int Run(const wxString& oemDir);
+
+    // The copy's progress: names the file unless the run is quiet, and lets the copy go on
+    // unless an abort was asked for since the confirmation.
+    bool AnnounceCopy(const wxString& name);
 
   private:
     int RunPhases(const wxString& oemDir);
@@ -28,8 +36,13 @@ class ConsoleInstaller : public Installer {
     int TakeBackCopy();
     // One translated line, unless the run is quiet.
     void Say(const wchar_t* message);
-    bool Shows() const { return RunOptions.Level != Quiet; }
+    bool Shows() const { return Options.Level != Quiet; }
 
+    const RunOptions Options;
+    Branding& ProductBranding;
+    SetupLog& Log;
+    // Decided by the system check; the component choice may take components away.
+    RunPlan Plan;
     RunLock Lock;
 };
 

@@ -1,4 +1,5 @@
-// Start-up: command line, source directory, locale, then the one run of the installer.
+// Start-up: command line, source directory, locale, branding and setup log, then the one run
+// of the installer.
 #include "app/setup_app.h"
 
 #include <wx/log.h>
@@ -8,7 +9,10 @@
 #include "app/command_line.h"
 #include "app/console_installer.h"
 #include "app/locale_init.h"
+#include "branding/branding.h"
+#include "core/setup_log.h"
 #include "core/source_dir.h"
+#include "os/system_info.h"
 
 SetupApp::~SetupApp() = default;
 
@@ -20,14 +24,17 @@ bool SetupApp::OnInit() {
     InitSourceDir(commandLine.SourceArg);
     InitLocale(Locale, GetSourceDir());
     {
-        ConsoleInstaller installer(commandLine.Options);
-        ExitStatus = installer.Run(commandLine.OemDir);
+        const time_t startTime = CurrentTime();
+        Branding branding = PackageBranding();
+        SetupLog log(SetupLogPath(), startTime);
+        ConsoleInstaller installer(commandLine.Options, branding, log);
+        RunExitStatus = installer.Run(commandLine.OemDir);
     }
     return true;
 }
 
 int SetupApp::OnRun() {
-    return ExitStatus;
+    return RunExitStatus;
 }
 
 int SetupApp::OnExit() {

@@ -13,5 +13,6 @@ class SetupApp : public wxAppConsole {
 
   private:
     wxLocale Locale;
-    int ExitStatus = 0;
+    // What the one run ends with, handed to the system when the application returns.
+    int RunExitStatus = 0;
 };

@@ -1,4 +1,4 @@
-// The product title from the OEM information file, and the installer object's construction.
+// The product title from the OEM information file, and the branding of a run built from it.
 #include "branding/oem_info.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include <regex>
 
-#include "core/installer.h"
+#include "branding/branding.h"
 #include "core/source_dir.h"
 #include "testing/scratch.h"
 
@@ -80,56 +80,47 @@ TEST_F(OemInfo, RelativePathIsInTheHomeDirectory) {
     EXPECT_EQ(ReadOemTitle(OemInfoPath("")), "Home ISDN");
 }
 
-TEST_F(OemInfo, ConstructionFillsTheTableAndOpensTheLog) {
+TEST_F(OemInfo, PackageBrandingFillsTheTable) {
     WriteFile(Package + "/oeminfo.dat", AcmeFile);
-    RunOptions options{};
-    options.Install = 1;
-    options.Level = Silent;
-    Installer installer(options);
+    Branding branding = PackageBranding();
 
-    EXPECT_EQ(installer.PlaceholderTable.size(), 5u);
-    EXPECT_EQ(installer.PlaceholderTable["OEMPRODUCT"], wxString("Acme ISDN") + VersionSuffix);
-    EXPECT_EQ(installer.PlaceholderTable["OEMMAIL"], OemMail);
-    EXPECT_EQ(installer.PlaceholderTable["OEMURL"], OemUrl);
-    EXPECT_EQ(installer.PlaceholderTable["OEMYEAR"], "2020");
-    EXPECT_EQ(installer.PlaceholderTable["OEMNAME"], "Haldor Aktiengesellschaft");
-    EXPECT_TRUE(installer.OemDir.empty());
-    EXPECT_EQ(installer.RunOptions.Level, Silent);
-    EXPECT_EQ(installer.LogPath, Scratch / "setup.log");
-    ASSERT_NE(installer.LogStream, nullptr);
-    fflush(installer.LogStream);
-    EXPECT_EQ(ReadFile(Scratch / "setup.log").rfind("--- Installer started on ", 0), 0u);
+    PlaceholderMap& table = branding.Placeholders;
+    EXPECT_EQ(table.size(), 5u);
+    EXPECT_EQ(table["OEMPRODUCT"], wxString("Acme ISDN") + VersionSuffix);
+    EXPECT_EQ(table["OEMMAIL"], OemMail);
+    EXPECT_EQ(table["OEMURL"], OemUrl);
+    EXPECT_EQ(table["OEMYEAR"], "2020");
+    EXPECT_EQ(table["OEMNAME"], "Haldor Aktiengesellschaft");
 }
 
 TEST_F(OemInfo, WithoutAnyFileTheTitleIsTheDefault) {
-    Installer installer(RunOptions{});
-    EXPECT_EQ(installer.ExpandPlaceholders(wxT("<OEMPRODUCT>")),
+    Branding branding = PackageBranding();
+    EXPECT_EQ(ExpandPlaceholders(branding, wxT("<OEMPRODUCT>")),
               wxString("Telvar ISDN") + VersionSuffix);
-    installer.ReloadOemInfo(Scratch / "nowhere");
-    EXPECT_EQ(installer.ExpandPlaceholders(wxT("<OEMPRODUCT>")),
+    ReadProductTitle(branding, Scratch / "nowhere");
+    EXPECT_EQ(ExpandPlaceholders(branding, wxT("<OEMPRODUCT>")),
               wxString("Telvar ISDN") + VersionSuffix);
 }
 
-// Each reading decides the title by itself; the later one wins, and the directory is kept.
-TEST_F(OemInfo, ReloadReplacesTheTitle) {
+// Each reading decides the title by itself; the later one wins.
+TEST_F(OemInfo, ReadingAgainReplacesTheTitle) {
     WriteFile(Package + "/oeminfo.dat", AcmeFile);
     std::string oem = Scratch / "oem";
     wxMkdir(oem);
     WriteFile(oem + "/oeminfo.dat", "[OEM]\nAppTitle=Other ISDN\n");
     WriteFile(Scratch / "oeminfo.dat", "[OEM]\nAppTitle=Home ISDN\n");
-    Installer installer(RunOptions{});
-    EXPECT_EQ(installer.PlaceholderTable["OEMPRODUCT"], wxString("Acme ISDN") + VersionSuffix);
+    Branding branding = PackageBranding();
+    PlaceholderMap& table = branding.Placeholders;
+    EXPECT_EQ(table["OEMPRODUCT"], wxString("Acme ISDN") + VersionSuffix);
 
-    installer.ReloadOemInfo(oem);
-    EXPECT_EQ(installer.PlaceholderTable["OEMPRODUCT"], wxString("Other ISDN") + VersionSuffix);
-    EXPECT_EQ(installer.OemDir, oem);
+    ReadProductTitle(branding, oem);
+    EXPECT_EQ(table["OEMPRODUCT"], wxString("Other ISDN") + VersionSuffix);
 
-    installer.ReloadOemInfo(Scratch / "nowhere");
-    EXPECT_EQ(installer.PlaceholderTable["OEMPRODUCT"], wxString("Telvar ISDN") + VersionSuffix);
+    ReadProductTitle(branding, Scratch / "nowhere");
+    EXPECT_EQ(table["OEMPRODUCT"], wxString("Telvar ISDN") + VersionSuffix);
 
     ScopedWorkingDir inPackage(Package);
-    installer.ReloadOemInfo(wxEmptyString);
-    EXPECT_EQ(installer.PlaceholderTable["OEMPRODUCT"], wxString("Home ISDN") + VersionSuffix);
-    EXPECT_EQ(installer.OemDir, wxEmptyString);
-    EXPECT_EQ(installer.PlaceholderTable.size(), 5u);
+    ReadProductTitle(branding, wxEmptyString);
+    EXPECT_EQ(table["OEMPRODUCT"], wxString("Home ISDN") + VersionSuffix);
+    EXPECT_EQ(table.size(), 5u);
 }

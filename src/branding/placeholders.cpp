@@ -40,7 +40,3 @@ wxString ExpandPlaceholderText(const PlaceholderMap& table, const wxString& text
     }
     return wxString(result);
 }
-
-wxString Installer::ExpandPlaceholders(const wxString& text) const {
-    return ExpandPlaceholderText(PlaceholderTable, text);
-}

@@ -17,22 +17,19 @@ RunOptions QuietOptions() {
     return options;
 }
 
-// The installer opens its log in HOME: keep it in a scratch directory.
 class AbortSignal : public testing::Test {
   protected:
     void SetUp() override {
-        installer_ = new ConsoleInstaller(QuietOptions());
         ClearAbortSignal();
         InstallAbortHandler();
     }
     void TearDown() override {
         RestoreAbortHandler();
         ClearAbortSignal();
-        delete installer_;
     }
-    ScratchDir home_;
-    ScopedEnv homeVariable_{"HOME", home_.Path().c_str()};
-    ConsoleInstaller* installer_ = nullptr;
+    Branding branding_;
+    SetupLog log_;
+    ConsoleInstaller installer_{QuietOptions(), branding_, log_};
 };
 }  // namespace
 
@@ -45,11 +42,11 @@ TEST_F(AbortSignal, BeforeConfirmationTheRunIsToEnd) {
 
 TEST_F(AbortSignal, AfterConfirmationOnlyTheCopyStops) {
     ASSERT_TRUE(EnterDeferredAbort());
-    EXPECT_TRUE(installer_->UICopyFiles(wxT("1/1/0/a"), 0, 2));
+    EXPECT_TRUE(installer_.AnnounceCopy(wxT("1/1/0/a")));
     raise(SIGTERM);
     EXPECT_FALSE(AbortSignalled());
     EXPECT_EQ(CurrentAbortState(), AbortRequested);
-    EXPECT_FALSE(installer_->UICopyFiles(wxT("1/1/0/b"), 1, 2));
+    EXPECT_FALSE(installer_.AnnounceCopy(wxT("1/1/0/b")));
     raise(SIGINT);
     EXPECT_EQ(CurrentAbortState(), AbortRequested);
 }

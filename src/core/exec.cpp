@@ -9,24 +9,22 @@
 
 namespace {
 
-void LogCapturedLines(FILE* log, const wxArrayString& lines) {
-    for (const wxString& line : lines) WriteLogRawLine(log, line);
+void LogCapturedLines(SetupLog& log, const wxArrayString& lines) {
+    for (const wxString& line : lines) log.WriteRawLine(line);
 }
 
 }  // namespace
 
-int Exec(const wxString& commandLine, FILE* log) {
+int Exec(const wxString& commandLine, SetupLog& log) {
     wxArrayString output;
     wxArrayString errors;
-    if (log) WriteLogMessage(log, wxString::Format(wxT("Exec(%s)"), commandLine));
+    log.Write(wxString::Format(wxT("Exec(%s)"), commandLine));
 
     int result = RunCommand(commandLine, output, errors);
 
-    if (log) {
-        WriteLogMessage(log, wxString::Format(wxT("Exec(%s) returned %d:"), commandLine, result));
-        // The two streams are kept apart: all output lines first, then all error lines.
-        LogCapturedLines(log, output);
-        LogCapturedLines(log, errors);
-    }
+    log.Write(wxString::Format(wxT("Exec(%s) returned %d:"), commandLine, result));
+    // The two streams are kept apart: all output lines first, then all error lines.
+    LogCapturedLines(log, output);
+    LogCapturedLines(log, errors);
     return result;
 }

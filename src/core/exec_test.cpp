@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,14 @@ namespace {
 
 class ExecTest : public testing::Test {
   protected:
-    void SetUp() override {
-        log_ = fopen(logPath_.c_str(), "w");
-        ASSERT_NE(log_, nullptr);
-    }
+    void SetUp() override { StartLog(); }
 
-    void TearDown() override {
-        if (log_) fclose(log_);
+    // A fresh log: only what runs after this is in it.
+    void StartLog() {
+        log_.reset();
+        std::remove(logPath_.c_str());
+        log_.emplace(wxString(logPath_), time(nullptr));
+        ASSERT_TRUE(log_->IsOpen());
     }
 
     // Writes an executable shell script into the scratch directory and returns its path.
@@ -29,12 +32,15 @@ class ExecTest : public testing::Test {
         return dir_.Write(name, "#!/bin/sh\n" + body + "\n", 0755);
     }
 
-    int Run(const std::string& commandLine) { return Exec(wxString(commandLine), log_); }
+    int Run(const std::string& commandLine) { return Exec(wxString(commandLine), *log_); }
 
+    // The lines after the log's start line.
     std::vector<std::string> LogLines() {
-        fflush(log_);
+        log_->Flush();
         std::ifstream in(logPath_);
         std::vector<std::string> lines;
+        std::string startLine;
+        std::getline(in, startLine);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
@@ -56,7 +62,7 @@ class ExecTest : public testing::Test {
 
     ScratchDir dir_;
     std::string logPath_ = dir_ / "setup.log";
-    FILE* log_ = nullptr;
+    std::optional<SetupLog> log_;
 };
 
 TEST_F(ExecTest, QuietCommandLeavesExactlyTheTwoEntries) {
@@ -95,8 +101,7 @@ TEST_F(ExecTest, SignalGivesNegatedSignalNumber) {
 TEST_F(ExecTest, ProgramThatCannotStartGivesMinusOne) {
     const std::string missing[] = {dir_ / "no-such-program", "no-such-program-on-path-xyz"};
     for (const std::string& command : missing) {
-        ASSERT_EQ(fseek(log_, 0, SEEK_SET), 0);
-        ASSERT_EQ(ftruncate(fileno(log_), 0), 0);
+        StartLog();
         EXPECT_EQ(Run(command + " arg"), -1) << command;
         std::vector<std::string> lines = LogLines();
         // The child that fails to start must not repeat buffered log entries.
@@ -132,8 +137,7 @@ TEST_F(ExecTest, WordsAreSplitByUnixRulesWithoutAShell) {
         {"100%s %d", {"[100%s]", "[%d]"}},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(fseek(log_, 0, SEEK_SET), 0);
-        ASSERT_EQ(ftruncate(fileno(log_), 0), 0);
+        StartLog();
         EXPECT_EQ(Run(args + " " + c.arguments), 0) << c.arguments;
         EXPECT_EQ(RawLines(), c.expected) << c.arguments;
         EXPECT_TRUE(IsEntry(LogLines().at(0), "Exec(" + args + " " + c.arguments + ")"))
@@ -166,7 +170,8 @@ TEST_F(ExecTest, ProgramIsLookedUpOnPath) {
 TEST_F(ExecTest, WithoutLogTheCommandStillRuns) {
     std::string marker = dir_ / "ran";
     std::string touch = Script("touch-marker", "echo out\necho err >&2\n: > \"$1\"\nexit 3");
-    EXPECT_EQ(Exec(wxString(touch + " " + marker), nullptr), 3);
+    SetupLog noLog;
+    EXPECT_EQ(Exec(wxString(touch + " " + marker), noLog), 3);
     struct stat st;
     EXPECT_EQ(stat(marker.c_str(), &st), 0);
     EXPECT_TRUE(LogLines().empty());

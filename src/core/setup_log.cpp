@@ -9,7 +9,6 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include <cstdarg>
 #include <cwchar>
 #include <string>
 
@@ -37,27 +36,6 @@ bool ToLocaleBytes(const wxString& text, std::string& bytes) {
         bytes.append(buffer, length);
     }
     return true;
-}
-
-// Callers hand wide strings for "%s", but the wide printf family reads "%s" as a byte string:
-// give every plain "%s" (and "%c") the wide length modifier.
-wxString WidenStringConversions(const wchar_t* format) {
-    wxString widened;
-    for (const wchar_t* p = format; *p; ++p) {
-        widened += *p;
-        if (*p != L'%') continue;
-        ++p;
-        while (*p && wcschr(L"-+ #0123456789.*$", *p)) widened += *p++;
-        bool sized = false;
-        while (*p && wcschr(L"hlLqjzt", *p)) {
-            widened += *p++;
-            sized = true;
-        }
-        if (!*p) break;
-        if (!sized && (*p == L's' || *p == L'c')) widened += L'l';
-        widened += *p;
-    }
-    return widened;
 }
 
 // The owner of the directory the log is in may own it too: a HOME that sudo kept is the user's,
@@ -99,23 +77,10 @@ FILE* OpenForAppend(const wxString& path) {
     if (!log) close(fd);
     return log;
 }
-
-wxString FormatLogMessage(const wxChar* format, va_list args) {
-    return wxString::FormatV(WidenStringConversions(format), args);
-}
 }  // namespace
 
 wxString SetupLogPath() {
     return wxFileName(HomeDirectory(), LogFileName).GetFullPath();
-}
-
-FILE* OpenSetupLog(const wxString& path, time_t startTime) {
-    FILE* log = OpenForAppend(path);
-    if (!log) return nullptr;
-    std::string timestamp;
-    if (!ToLocaleBytes(LogTimestamp(startTime), timestamp)) timestamp.clear();
-    fprintf(log, StartLineFormat, timestamp.c_str());
-    return log;
 }
 
 wxString LogTimestamp(time_t when) {
@@ -126,25 +91,32 @@ wxString LogTimestamp(time_t when) {
     return wxString(text, length);
 }
 
-void WriteLogEntry(FILE* log, const wxChar* format, ...) {
-    if (!log) return;
-    wxString timestamp = LogTimestamp(CurrentTime());
-    va_list args;
-    va_start(args, format);
-    wxString message = FormatLogMessage(format, args);
-    va_end(args);
+SetupLog::SetupLog(const wxString& path, time_t startTime)
+    : FilePath(path), File(OpenForAppend(path)) {
+    if (!File) return;
+    std::string timestamp;
+    if (!ToLocaleBytes(LogTimestamp(startTime), timestamp)) timestamp.clear();
+    fprintf(File, StartLineFormat, timestamp.c_str());
+}
+
+SetupLog::~SetupLog() {
+    if (File) fclose(File);
+}
+
+void SetupLog::Write(const wxString& message) {
+    if (!File) return;
     std::string line;
-    if (!ToLocaleBytes(timestamp + wxT(": ") + message + wxT("\n"), line)) return;
-    fwrite(line.data(), 1, line.size(), log);
+    if (!ToLocaleBytes(LogTimestamp(CurrentTime()) + wxT(": ") + message + wxT("\n"), line)) return;
+    fwrite(line.data(), 1, line.size(), File);
 }
 
-void WriteLogMessage(FILE* log, const wxString& message) {
-    WriteLogEntry(log, wxT("%s"), static_cast<const wchar_t*>(message.wc_str()));
-}
-
-void WriteLogRawLine(FILE* log, const wxString& text) {
-    if (!log) return;
+void SetupLog::WriteRawLine(const wxString& text) {
+    if (!File) return;
     std::string bytes;
     if (!ToLocaleBytes(text, bytes)) bytes.clear();
-    fprintf(log, RawLineFormat, bytes.c_str());
+    fprintf(File, RawLineFormat, bytes.c_str());
+}
+
+void SetupLog::Flush() {
+    if (File) fflush(File);
 }

@@ -15,16 +15,17 @@
 
 namespace {
 
-class SetupLog : public testing::Test {
+class SetupLogTest : public testing::Test {
   protected:
     // Writes through a fresh log and returns what reached the file once it is closed.
     template <typename Write>
     std::string Written(Write write) {
-        FILE* log = OpenSetupLog(Path, time(nullptr));
-        EXPECT_NE(log, nullptr);
-        if (!log) return std::string();
-        write(log);
-        fclose(log);
+        {
+            SetupLog log(Path, time(nullptr));
+            EXPECT_TRUE(log.IsOpen());
+            if (!log.IsOpen()) return std::string();
+            write(log);
+        }
         std::string content = ReadFile(Path);
         size_t start = content.find('\n');
         return start == std::string::npos ? content : content.substr(start + 1);
@@ -39,7 +40,7 @@ const char PosixTimestamp[] =
     "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}";
 }  // namespace
 
-TEST_F(SetupLog, LivesInTheHomeDirectory) {
+TEST_F(SetupLogTest, LivesInTheHomeDirectory) {
     {
         ScopedEnv home("HOME", "/some/where");
         EXPECT_EQ(SetupLogPath(), "/some/where/setup.log");
@@ -54,28 +55,25 @@ TEST_F(SetupLog, LivesInTheHomeDirectory) {
     EXPECT_EQ(SetupLogPath(), "/setup.log");
 }
 
-TEST_F(SetupLog, OpeningAppendsTheStartLine) {
+TEST_F(SetupLogTest, OpeningAppendsTheStartLine) {
     ScopedLocale posix("C");
     ScopedEnv tz("TZ", "UTC0");
     WriteFile(Path, "earlier run\n");
-    FILE* log = OpenSetupLog(Path, 1797204284);
-    ASSERT_NE(log, nullptr);
-    fclose(log);
-    log = OpenSetupLog(Path, 1797204285);
-    ASSERT_NE(log, nullptr);
-    fclose(log);
+    for (time_t start : {1797204284, 1797204285}) {
+        SetupLog log(Path, start);
+        ASSERT_TRUE(log.IsOpen());
+    }
     EXPECT_EQ(ReadFile(Path),
               "earlier run\n"
               "--- Installer started on Sun Dec 13 23:24:44 2026\n"
               "--- Installer started on Sun Dec 13 23:24:45 2026\n");
 }
 
-TEST_F(SetupLog, NewFileIsNotWritableByOthers) {
+TEST_F(SetupLogTest, NewFileIsNotWritableByOthers) {
     mode_t old = umask(0);
-    FILE* log = OpenSetupLog(Path, time(nullptr));
+    const bool opened = SetupLog(Path, time(nullptr)).IsOpen();
     umask(old);
-    ASSERT_NE(log, nullptr);
-    fclose(log);
+    ASSERT_TRUE(opened);
     struct stat status;
     ASSERT_EQ(stat(Path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0644u);
@@ -83,24 +81,31 @@ TEST_F(SetupLog, NewFileIsNotWritableByOthers) {
 
 // Whatever stands at the log's name besides a regular file, the log stays closed and nothing
 // is written anywhere.
-TEST_F(SetupLog, OnlyARegularFileIsOpened) {
+TEST_F(SetupLogTest, OnlyARegularFileIsOpened) {
     std::string target = Dir + "/target";
     WriteFile(target, "keep\n");
     ASSERT_EQ(symlink(target.c_str(), Path.c_str()), 0);
-    EXPECT_EQ(OpenSetupLog(Path, time(nullptr)), nullptr);
+    {
+        // A log that stays closed takes entries and writes them nowhere, and still names its path.
+        SetupLog log(Path, time(nullptr));
+        EXPECT_FALSE(log.IsOpen());
+        log.Write(wxT("entry"));
+        log.WriteRawLine(wxT("raw"));
+        EXPECT_EQ(log.Path(), Path);
+    }
     EXPECT_EQ(ReadFile(target), "keep\n");
 
     std::string dangling = Dir + "/dangling.log";
     ASSERT_EQ(symlink((Dir + "/created").c_str(), dangling.c_str()), 0);
-    EXPECT_EQ(OpenSetupLog(dangling, time(nullptr)), nullptr);
+    EXPECT_FALSE(SetupLog(dangling, time(nullptr)).IsOpen());
     EXPECT_FALSE(wxFileName::Exists(Dir + "/created"));
 
     // Without the check a FIFO would block the open until someone reads it.
     std::string fifo = Dir + "/fifo.log";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    EXPECT_EQ(OpenSetupLog(fifo, time(nullptr)), nullptr);
+    EXPECT_FALSE(SetupLog(fifo, time(nullptr)).IsOpen());
 
-    EXPECT_EQ(OpenSetupLog(Dir + "/missing/setup.log", time(nullptr)), nullptr);
+    EXPECT_FALSE(SetupLog(Dir + "/missing/setup.log", time(nullptr)).IsOpen());
     EXPECT_FALSE(wxFileName::Exists(Dir + "/missing"));
 }
 
@@ -113,7 +118,7 @@ struct LogFileCase {
     bool opened;
 };
 
-TEST_F(SetupLog, OnlyTheUsersOwnSingleNamedFileIsWritten) {
+TEST_F(SetupLogTest, OnlyTheUsersOwnSingleNamedFileIsWritten) {
     const uid_t someone = 65534;
     const LogFileCase cases[] = {
         {"a second name of another file", false,
@@ -154,11 +159,10 @@ TEST_F(SetupLog, OnlyTheUsersOwnSingleNamedFileIsWritten) {
         c.plant(log, dir.Path());
         wxLogBuffer* warnings = new wxLogBuffer;
         wxLog* previous = wxLog::SetActiveTarget(warnings);
-        FILE* opened = OpenSetupLog(log, time(nullptr));
+        const bool opened = SetupLog(log, time(nullptr)).IsOpen();
         const wxString warned = warnings->GetBuffer();
         delete wxLog::SetActiveTarget(previous);
-        if (opened) fclose(opened);
-        EXPECT_EQ(opened != nullptr, c.opened) << c.what;
+        EXPECT_EQ(opened, c.opened) << c.what;
         EXPECT_EQ(warned.Find(wxString(log)) != wxNOT_FOUND, !c.opened) << c.what << ": " << warned;
         const std::string kept = ExistsEntry(dir / "kept") ? ReadFile(dir / "kept") : ReadFile(log);
         if (c.opened) {
@@ -169,34 +173,35 @@ TEST_F(SetupLog, OnlyTheUsersOwnSingleNamedFileIsWritten) {
     }
 }
 
-TEST_F(SetupLog, EntryIsTimestampColonMessage) {
+TEST_F(SetupLogTest, EntryIsTimestampColonMessage) {
     ScopedLocale posix("C");
-    std::string written = Written([](FILE* log) {
-        WriteLogEntry(log, wxT("Exec(%s) returned %d:"), L"uname -r", -1);
-        WriteLogEntry(log, wxT("PreInstall started"));
+    std::string written = Written([](SetupLog& log) {
+        log.Write(wxString::Format(wxT("Exec(%s) returned %d:"), L"uname -r", -1));
+        log.Write(wxT("PreInstall started"));
     });
     std::regex lines(std::string("(") + PosixTimestamp + ": Exec\\(uname -r\\) returned -1:\n)(" +
                      PosixTimestamp + ": PreInstall started\n)");
     EXPECT_TRUE(std::regex_match(written, lines)) << written;
 }
 
-TEST_F(SetupLog, EntryTheLocaleCannotEncodeLeavesNoTrace) {
+TEST_F(SetupLogTest, EntryTheLocaleCannotEncodeLeavesNoTrace) {
     ScopedLocale posix("C");
-    std::string written = Written([](FILE* log) {
-        WriteLogEntry(log, wxT("first"));
-        WriteLogEntry(log, wxT("Couldn't create file %s"), L"/usr/lib/telvar/Gr\u00fc\u00dfe");
-        WriteLogEntry(log, wxT("Linux Kernel Version f\u00fcr %s"), L"6.1");
-        WriteLogEntry(log, wxT("last"));
+    std::string written = Written([](SetupLog& log) {
+        log.Write(wxT("first"));
+        log.Write(
+            wxString::Format(wxT("Couldn't create file %s"), L"/usr/lib/telvar/Gr\u00fc\u00dfe"));
+        log.Write(wxString::Format(wxT("Linux Kernel Version f\u00fcr %s"), L"6.1"));
+        log.Write(wxT("last"));
     });
     std::regex lines(std::string(PosixTimestamp) + ": first\n" + PosixTimestamp + ": last\n");
     EXPECT_TRUE(std::regex_match(written, lines)) << written;
 }
 
-TEST_F(SetupLog, EntryIsWrittenInTheLocalesEncoding) {
+TEST_F(SetupLogTest, EntryIsWrittenInTheLocalesEncoding) {
     ScopedLocale utf8("C.UTF-8");
     ASSERT_TRUE(utf8.Ok);
-    std::string written = Written([](FILE* log) {
-        WriteLogEntry(log, wxT("Couldn't create file %s"), L"/tmp/Gr\u00fc\u00dfe");
+    std::string written = Written([](SetupLog& log) {
+        log.Write(wxString::Format(wxT("Couldn't create file %s"), L"/tmp/Gr\u00fc\u00dfe"));
     });
     EXPECT_NE(written.find(": Couldn't create file /tmp/Gr\xc3\xbc\xc3\x9f"
                            "e\n"),
@@ -204,12 +209,12 @@ TEST_F(SetupLog, EntryIsWrittenInTheLocalesEncoding) {
         << written;
 }
 
-TEST_F(SetupLog, RawLinesAreIndentedWithoutTimestamp) {
+TEST_F(SetupLogTest, RawLinesAreIndentedWithoutTimestamp) {
     ScopedLocale posix("C");
-    std::string written = Written([](FILE* log) {
-        WriteLogRawLine(log, wxT("make: Entering directory"));
-        WriteLogRawLine(log, wxT("caf\u00e9"));
-        WriteLogRawLine(log, wxT("100% done"));
+    std::string written = Written([](SetupLog& log) {
+        log.WriteRawLine(wxT("make: Entering directory"));
+        log.WriteRawLine(wxT("caf\u00e9"));
+        log.WriteRawLine(wxT("100% done"));
     });
     EXPECT_EQ(written, "   make: Entering directory\n   \n   100% done\n");
 }

@@ -4,12 +4,12 @@
 #include "core/setup_log.h"
 #include "os/working_directory.h"
 
-WorkingDirectoryGuard::WorkingDirectoryGuard(FILE* log)
+WorkingDirectoryGuard::WorkingDirectoryGuard(SetupLog& log)
     : Log(log), Remembered(CurrentDirectory()) {}
 
 // The run goes on from wherever it is; only the log tells.
 WorkingDirectoryGuard::~WorkingDirectoryGuard() {
     if (!ChangeDirectory(Remembered)) {
-        WriteLogMessage(Log, wxString::Format(wxT("couldn't cd to %s"), Remembered));
+        Log.Write(wxString::Format(wxT("couldn't cd to %s"), Remembered));
     }
 }

@@ -3,17 +3,17 @@
 
 #include <wx/string.h>
 
-#include <cstdio>
+#include "core/setup_log.h"
 
 class WorkingDirectoryGuard {
   public:
     // Remembers the working directory; a failure to go back to it is logged to log.
-    explicit WorkingDirectoryGuard(FILE* log);
+    explicit WorkingDirectoryGuard(SetupLog& log);
     WorkingDirectoryGuard(const WorkingDirectoryGuard&) = delete;
     WorkingDirectoryGuard& operator=(const WorkingDirectoryGuard&) = delete;
     ~WorkingDirectoryGuard();
 
   private:
-    FILE* Log;
+    SetupLog& Log;
     wxString Remembered;
 };

@@ -7,7 +7,6 @@
 
 #include "core/exec.h"
 #include "core/installation_layout.h"
-#include "core/installer.h"
 #include "core/setup_log.h"
 #include "deploy/templates.h"
 #include "os/entry_kind.h"
@@ -24,21 +23,21 @@ namespace {
 // The Makefile leaves the module where it always did; it is kept in the directory of the release
 // it was built for, where the service start looks for it and where a build for another release
 // never reaches. Nothing is moved through a link below the product directory.
-bool KeepModuleForRelease(const wxString& product, const wxString& release, FILE* log) {
+bool KeepModuleForRelease(const wxString& product, const wxString& release, SetupLog& log) {
     if (!IsKernelRelease(release)) {
-        WriteLogMessage(log, wxT("Not a kernel release: ") + release);
+        log.Write(wxT("Not a kernel release: ") + release);
         return false;
     }
     const wxString dir = product + ReleaseModuleDirEntry(release);
     const wxString module = product + ReleaseModuleEntry(release);
     if (!IsRealDirectoryBelow(product, dir) && !MakeDirectory(dir)) {
-        WriteLogEntry(log, wxT("couldn't mkdir %s"), dir.wc_str());
+        log.Write(wxString::Format(wxT("couldn't mkdir %s"), dir));
         return false;
     }
     if (!IsRealDirectoryBelow(product, dir) ||
         !MoveEntry(FsPath(product + BuiltModuleEntry), FsPath(module))) {
-        WriteLogEntry(log, wxT("couldn't move %s to %s"), (product + BuiltModuleEntry).wc_str(),
-                      module.wc_str());
+        log.Write(
+            wxString::Format(wxT("couldn't move %s to %s"), product + BuiltModuleEntry, module));
         return false;
     }
     return true;
@@ -46,32 +45,31 @@ bool KeepModuleForRelease(const wxString& product, const wxString& release, FILE
 
 }  // namespace
 
-// Leaves the working directory at the build directory once it gets there; the caller puts it
-// back.
-DriverBuild Installer::BuildDriver() {
-    const wxString& product = ProductDir;
-    const bool makefileWritten = CreateScript(
-        product + MakefileEntry, MakefileTemplateFor(KernelRelease), product, LogStream);
+DriverBuild BuildDriver(const RunPlan& plan, SetupLog& log) {
+    const wxString& product = plan.ProductDir;
+    const wxString& release = plan.KernelRelease;
+    const bool makefileWritten =
+        CreateScript(product + MakefileEntry, MakefileTemplateFor(release), product, &log);
     // Without it the module is still built here; only later kernels go without.
     const bool buildScriptWritten =
-        CreateScript(product + ModuleBuildScriptEntry, ModuleBuildScript, product, LogStream);
+        CreateScript(product + ModuleBuildScriptEntry, ModuleBuildScript, product, &log);
 
-    const wxString kernelInclude = KernelHeadersDir(KernelRelease);
+    const wxString kernelInclude = KernelHeadersDir(release);
     // Only some distributions keep these beside the kernel; the build finds its own otherwise.
     for (const KernelConfigHeader& header : KernelConfigHeaders) {
         static_cast<void>(CopyIfExists(header.BootPath, kernelInclude + header.IncludeName));
     }
 
     if (!MakeDirectory(product + DriverDirEntry)) {
-        Log(wxT("couldn't mkdir %s"), product + DriverDirEntry);
+        log.Write(wxString::Format(wxT("couldn't mkdir %s"), product + DriverDirEntry));
         return DriverBuild::Failed;
     }
     if (!ChangeDirectory(product + BuildDirEntry)) {
-        Log(wxT("couldn't cd to %s"), product + BuildDirEntry);
+        log.Write(wxString::Format(wxT("couldn't cd to %s"), product + BuildDirEntry));
         return DriverBuild::Failed;
     }
-    if (Exec(wxT("make"), LogStream) != 0) return DriverBuild::Failed;
-    if (!KeepModuleForRelease(product, KernelRelease, LogStream)) return DriverBuild::Failed;
+    if (Exec(wxT("make"), log) != 0) return DriverBuild::Failed;
+    if (!KeepModuleForRelease(product, release, log)) return DriverBuild::Failed;
     return makefileWritten && buildScriptWritten ? DriverBuild::Built
                                                  : DriverBuild::BuiltWithoutMakefile;
 }

@@ -28,13 +28,13 @@ ScriptTemplate KernelHookTemplate(KernelHook hook) {
     return nullptr;
 }
 
-bool WriteKernelHooks(const wxString& productDir, FILE* log) {
+bool WriteKernelHooks(const wxString& productDir, SetupLog& log) {
     bool written = true;
     for (const auto& row : HookTemplates) {
         const wxString path = KernelHookPath(row.Hook);
         // The kernel packages create these directories; one that is missing is never read.
         if (!wxDirExists(wxPathOnly(path))) continue;
-        written = CreateScript(path, row.Lines, productDir, log) && written;
+        written = CreateScript(path, row.Lines, productDir, &log) && written;
     }
     return written;
 }

@@ -4,9 +4,8 @@
 
 #include <wx/string.h>
 
-#include <cstdio>
-
 #include "core/installation_layout.h"
+#include "core/setup_log.h"
 #include "deploy/script_writer.h"
 
 // The line template of a hook.
@@ -14,4 +13,4 @@ ScriptTemplate KernelHookTemplate(KernelHook hook);
 
 // Writes every hook whose directory the machine has; a machine whose kernel packages call none
 // of them gets none. False when a hook could not be written where its directory is.
-bool WriteKernelHooks(const wxString& productDir, FILE* log);
+bool WriteKernelHooks(const wxString& productDir, SetupLog& log);

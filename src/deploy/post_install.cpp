@@ -1,8 +1,9 @@
 // The post-installation phase: the uninstaller, catalogs and OEM file, the service control
 // script, the CAPI headers, libraries and tool links with the system's own files moved into the
 // backup tree, the udev rules, and the driver build with registration and start.
+#include "deploy/post_install.h"
+
 #include <wx/filefn.h>
-#include <wx/intl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,11 +14,12 @@
 #include "core/backup_reach.h"
 #include "core/exec.h"
 #include "core/installation_layout.h"
-#include "core/installer.h"
-#include "core/messages.h"
+#include "core/payload_format.h"
 #include "core/setup_log.h"
 #include "core/source_dir.h"
 #include "core/working_directory_guard.h"
+#include "deploy/build_driver.h"
+#include "deploy/register_service.h"
 #include "deploy/templates.h"
 #include "os/entry_kind.h"
 #include "os/file_system.h"
@@ -32,13 +34,13 @@ void Copy(const wxString& source, const wxString& destination) {
     static_cast<void>(CopyIfExists(source, destination));
 }
 
-void LogNoBackup(FILE* log, const wxString& path) {
-    WriteLogEntry(log, wxT("Couldn't back up %s"), path.wc_str());
+void LogNoBackup(SetupLog& log, const wxString& path) {
+    log.Write(wxString::Format(wxT("Couldn't back up %s"), path));
 }
 
 // The system's own entries of a row go into the backup tree before the product's take their
 // place. An entry whose backup could not be made whole stays where it is, and is logged.
-std::vector<std::string> BackUp(const BackupRow& row, const wxString& product, FILE* log) {
+std::vector<std::string> BackUp(const BackupRow& row, const wxString& product, SetupLog& log) {
     const std::vector<std::string> stayed =
         BackupFiles(row.SystemDir, product + row.BackupDir, row.Pattern, product);
     for (const std::string& path : stayed) LogNoBackup(log, ShownPath(path));
@@ -57,7 +59,7 @@ void LinkLibraries(const RowReach& reach, const wxString& product) {
 
 // A header is copied only where the backup left nothing of the system's: an entry it could not
 // move (a directory, a link to one) is in the way as much as one whose move failed.
-bool InstallHeaders(const BackupRow& row, const wxString& product, FILE* log) {
+bool InstallHeaders(const BackupRow& row, const wxString& product, SetupLog& log) {
     const std::vector<std::string> stayed = BackUp(row, product, log);
     bool ok = stayed.empty();
     const wxString build = product + BuildDirEntry;
@@ -76,7 +78,7 @@ bool InstallHeaders(const BackupRow& row, const wxString& product, FILE* log) {
 }
 
 // The word-size directories only where the system has them; the main one always.
-bool InstallLibraries(const RowReach& reach, const wxString& product, FILE* log) {
+bool InstallLibraries(const RowReach& reach, const wxString& product, SetupLog& log) {
     const bool machineRow = reach.Row->Kind == BackupKind::MachineLibraries;
     if (!machineRow && reach.How == Reach::Missing) return true;
     const bool ok = BackUp(*reach.Row, product, log).empty();
@@ -87,7 +89,7 @@ bool InstallLibraries(const RowReach& reach, const wxString& product, FILE* log)
 // Every row is worked through whatever the earlier ones achieved. A directory that several rows
 // reach (/usr/lib64 a link to lib) is worked on once, by the row that speaks for it: a second
 // pass would take the links just made for the system's own files.
-bool InstallSystemFiles(const wxString& product, int platform, FILE* log) {
+bool InstallSystemFiles(const wxString& product, int platform, SetupLog& log) {
     bool ok = true;
     for (const RowReach& reach : CurrentBackupReach((platform & PlatformX86_64) != 0)) {
         if (reach.How == Reach::Shared) continue;
@@ -110,11 +112,11 @@ void LinkTools(const wxString& product) {
 // Without a rules directory there is nothing to write and nothing to reload. A FIFO or device
 // that someone put at the rules path is no place for them; a link there is replaced, never
 // followed.
-void WriteUdevRules(FILE* log) {
+void WriteUdevRules(SetupLog& log) {
     const wxString path = UdevRulesPath();
     if (!wxDirExists(wxPathOnly(path))) return;
     if (!IsReplaceableTarget(path)) {
-        WriteLogMessage(log, wxT("Not a regular file: ") + path);
+        log.Write(wxT("Not a regular file: ") + path);
         return;
     }
     if (!ReplaceFileAtomically(path, UdevRules)) return;
@@ -125,10 +127,10 @@ void WriteUdevRules(FILE* log) {
 // The uninstaller is what takes the installation back out: without it whole the installation
 // failed. A catalog or the OEM file that could not be copied (its directory may not exist) only
 // costs the uninstaller its texts and title; the copy says why on standard error.
-bool CopyPackageFiles(const wxString& product, const wxString& oemDir, FILE* log) {
+bool CopyPackageFiles(const wxString& product, const wxString& oemDir, SetupLog& log) {
     const wxString uninstaller = product + UninstallerEntry;
     const bool uninstallerCopied = CopyIfExists(SourcePath(InstallerFileName), uninstaller);
-    if (!uninstallerCopied) WriteLogMessage(log, wxT("Couldn't copy file ") + uninstaller);
+    if (!uninstallerCopied) log.Write(wxT("Couldn't copy file ") + uninstaller);
     for (const wxChar* language : CatalogLanguages) {
         // Only into a catalog directory of the product's own, never through a link there.
         const wxString dir = product + wxT("/") + language;
@@ -142,30 +144,26 @@ bool CopyPackageFiles(const wxString& product, const wxString& oemDir, FILE* log
 
 }  // namespace
 
-bool Installer::PostInstall() {
-    WriteLogMessage(LogStream, wxT("PostInstall started"));
-    const wxString& product = ProductDir;
+bool PostInstall(const RunPlan& plan, SetupLog& log) {
+    log.Write(wxT("PostInstall started"));
+    const wxString& product = plan.ProductDir;
 
-    const bool uninstallerCopied = CopyPackageFiles(product, OemDir, LogStream);
+    const bool uninstallerCopied = CopyPackageFiles(product, plan.OemDir, log);
     bool ok =
-        CreateScript(product + ServiceControlScriptEntry, ServiceControlScript, product, LogStream);
+        CreateScript(product + ServiceControlScriptEntry, ServiceControlScript, product, &log);
     ok = uninstallerCopied && ok;
-    ok = InstallSystemFiles(product, Platform, LogStream) && ok;
+    ok = InstallSystemFiles(product, plan.Platform, log) && ok;
     LinkTools(product);
-    WriteUdevRules(LogStream);
+    WriteUdevRules(log);
 
-    if (Components & ComponentDriver) {
+    if (plan.Components & ComponentDriver) {
         // The build changes into the build directory, and the registration runs there too.
-        WorkingDirectoryGuard workingDir(LogStream);
-        const DriverBuild build = BuildDriver();
+        WorkingDirectoryGuard workingDir(log);
+        const DriverBuild build = BuildDriver(plan, log);
         ok = ok && build == DriverBuild::Built;
-        if (build != DriverBuild::Failed) RegisterService();
+        if (build != DriverBuild::Failed) RegisterService(plan, log);
     }
 
-    WriteLogMessage(LogStream, wxT("PostInstall finished"));
-    if (!ok) {
-        ShowError(wxString::Format(_(Message::DriverFailed), LogPath),
-                  _(Message::DriverFailedCaption));
-    }
+    log.Write(wxT("PostInstall finished"));
     return ok;
 }

@@ -1,12 +1,13 @@
 // Registration of the driver as a system service, by the first route the machine offers
 // (systemd, insserv, update-rc.d, rc link directories, inittab), the kernel hooks that keep a
 // module ready for every kernel the machine installs, then one start of the driver.
+#include "deploy/register_service.h"
+
 #include <wx/filefn.h>
 
 #include "core/exec.h"
 #include "core/inittab_entry.h"
 #include "core/installation_layout.h"
-#include "core/installer.h"
 #include "core/setup_log.h"
 #include "deploy/kernel_hooks.h"
 #include "deploy/script_writer.h"
@@ -19,6 +20,7 @@ namespace {
 // would only put the toolkit's complaint on the console.
 bool WriteScriptWhereExpected(const wxString& path, ScriptTemplate lines, const wxString& product,
                               int mode = ScriptMode) {
+    // Where the script could not be written the next route is tried; the log needs no entry.
     return wxDirExists(wxPathOnly(path)) && CreateScript(path, lines, product, nullptr, mode);
 }
 
@@ -30,9 +32,9 @@ wxString WriteInitScript(const wxString& product) {
     return wxString();
 }
 
-bool RunAndReport(const wxString& command, FILE* log) {
+bool RunAndReport(const wxString& command, SetupLog& log) {
     if (Exec(command, log) != 0) return false;
-    WriteLogMessage(log, wxString::Format(wxT("'%s' successful"), command));
+    log.Write(wxString::Format(wxT("'%s' successful"), command));
     return true;
 }
 
@@ -44,7 +46,7 @@ void MakeRcLinks(const wxString& initScript) {
 }
 
 // True when some route took the init script; it is then started.
-bool RegisterInitScript(const wxString& initScript, FILE* log) {
+bool RegisterInitScript(const wxString& initScript, SetupLog& log) {
     if (RunAndReport(InsservCommand(), log)) return true;
     if (RunAndReport(UpdateRcDefaultsCommand(), log)) return true;
     if (wxDirExists(RcLinkProbeDir)) {
@@ -56,21 +58,21 @@ bool RegisterInitScript(const wxString& initScript, FILE* log) {
 
 }  // namespace
 
-// Nothing here changes the post-installation result: the module is built by now.
-void Installer::RegisterService() {
-    const wxString& product = ProductDir;
+void RegisterService(const RunPlan& plan, SetupLog& log) {
+    const wxString& product = plan.ProductDir;
     // A hook that could not be written is in the log; the driver still runs with this kernel.
-    static_cast<void>(WriteKernelHooks(product, LogStream));
+    static_cast<void>(WriteKernelHooks(product, log));
     if (WriteScriptWhereExpected(SystemdUnitPath(), SystemdUnit, product, UnitFileMode)) {
-        Exec(SystemdEnableCommand(), LogStream);
+        Exec(SystemdEnableCommand(), log);
     } else {
         const wxString initScript = WriteInitScript(product);
         if (initScript.empty()) {
-            Log(wxT("don't know where to create %s script"), ProductShortName());
+            log.Write(
+                wxString::Format(wxT("don't know where to create %s script"), ProductShortName()));
             return;
         }
-        if (!RegisterInitScript(initScript, LogStream)) return;
+        if (!RegisterInitScript(initScript, log)) return;
     }
     // Started directly, on a systemd machine too.
-    Exec(product + ServiceControlScriptEntry + ServiceStartArgument, LogStream);
+    Exec(product + ServiceControlScriptEntry + ServiceStartArgument, log);
 }

@@ -25,14 +25,14 @@ std::string ScriptText(ScriptTemplate lines, const wxString& productDir) {
 
 // A link at the path is replaced, never written through; the file takes the path only whole,
 // so a script that could not be written leaves what was there and fails the caller's phase.
-bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir, FILE* log,
-                  int mode) {
+bool CreateScript(const wxString& path, ScriptTemplate lines, const wxString& productDir,
+                  SetupLog* log, int mode) {
     const std::string text = ScriptText(lines, productDir);
     TargetFile file;
     if (file.Create(path, mode, TargetMode::Exact) && file.Write(text.data(), text.size()) &&
         file.Commit()) {
         return true;
     }
-    WriteLogMessage(log, wxString::Format(wxT("Failed to create script %s"), path));
+    if (log) log->Write(wxString::Format(wxT("Failed to create script %s"), path));
     return false;
 }

@@ -73,11 +73,14 @@ TEST(CreateScript, MissingDirectoryFailsAndLogsOnlyWithALog) {
     EXPECT_FALSE(ExistsEntry(dir / "missing"));
 
     std::string logPath = dir / "setup.log";
-    FILE* log = fopen(logPath.c_str(), "w");
-    ASSERT_NE(log, nullptr);
-    EXPECT_FALSE(CreateScript(wxString(path), SampleTemplate, wxT("/p"), log));
-    fclose(log);
+    {
+        SetupLog log(logPath, time(nullptr));
+        ASSERT_TRUE(log.IsOpen());
+        EXPECT_FALSE(CreateScript(wxString(path), SampleTemplate, wxT("/p"), &log));
+    }
+    // What follows the log's start line.
     std::string logged = ReadFile(logPath);
+    logged = logged.substr(logged.find('\n') + 1);
     const std::string entry = ": Failed to create script " + path + "\n";
     ASSERT_GE(logged.size(), entry.size());
     EXPECT_EQ(logged.substr(logged.size() - entry.size()), entry) << logged;
@@ -92,10 +95,12 @@ TEST(CreateScript, AFifoOrDirectoryAtThePathFailsAndStays) {
     ASSERT_EQ(mkdir((dir / "directory").c_str(), 0755), 0);
     for (const char* name : {"fifo", "directory"}) {
         const std::string logPath = dir / "setup.log";
-        FILE* log = fopen(logPath.c_str(), "w");
-        ASSERT_NE(log, nullptr);
-        EXPECT_FALSE(CreateScript(wxString(dir / name), SampleTemplate, wxT("/p"), log)) << name;
-        fclose(log);
+        {
+            SetupLog log(logPath, time(nullptr));
+            ASSERT_TRUE(log.IsOpen());
+            EXPECT_FALSE(CreateScript(wxString(dir / name), SampleTemplate, wxT("/p"), &log))
+                << name;
+        }
         EXPECT_NE(ReadFile(logPath).find("Failed to create script " + dir / name),
                   std::string::npos)
             << name;

@@ -1,11 +1,12 @@
 // The payload copy: every selected entry of "data.zip" into its target directory, announced
-// through the per-file hook.
+// through the progress callback.
+#include "payload/copy_files.h"
+
 #include <wx/filename.h>
 
 #include <vector>
 
 #include "core/installation_layout.h"
-#include "core/installer.h"
 #include "core/payload_format.h"
 #include "core/source_dir.h"
 #include "os/file_io.h"
@@ -18,8 +19,13 @@ enum class CopyOutcome { Written, CreateFailed, WriteFailed, ReadFailed };
 
 class PayloadCopy {
   public:
-    PayloadCopy(Installer& installer, PayloadArchive& payload)
-        : Setup(installer), Payload(payload), DirReady(installer.TargetDirs.size(), false) {}
+    PayloadCopy(const RunPlan& plan, SetupLog& log, const CopyProgress& progress,
+                PayloadArchive& payload)
+        : Plan(plan),
+          Log(log),
+          Progress(progress),
+          Payload(payload),
+          DirReady(plan.TargetDirs.size(), false) {}
 
     bool Run();
 
@@ -28,7 +34,9 @@ class PayloadCopy {
                           const wxString& targetPath);
     void MakeTargetDir(long directory);
 
-    Installer& Setup;
+    const RunPlan& Plan;
+    SetupLog& Log;
+    const CopyProgress& Progress;
     PayloadArchive& Payload;
     std::vector<bool> DirReady;
 };
@@ -44,33 +52,34 @@ bool PayloadCopy::Run() {
     PayloadEntryName name;
     int index = 0;
     for (std::unique_ptr<wxZipEntry> entry; (entry = Payload.NextEntry()); ++index) {
-        if (!SelectEntry(*entry, Setup.Components, Setup.Platform, Setup.TargetDirs, name)) {
+        if (!SelectEntry(*entry, Plan.Components, Plan.Platform, Plan.TargetDirs, name)) {
             continue;
         }
-        if (!Setup.UICopyFiles(Shown(entry->GetInternalName()), index, total)) {
-            Setup.Log(wxT("UICopyFiles returned FALSE"));
+        if (!Progress(Shown(entry->GetInternalName()), index, total)) {
+            // The entry's wording is what earlier versions logged; readers of the log know it.
+            Log.Write(wxT("UICopyFiles returned FALSE"));
             return false;
         }
         MakeTargetDir(name.Directory);
-        wxString targetPath = EntryTargetPath(Setup.TargetDirs[name.Directory], name.FileName);
+        wxString targetPath = EntryTargetPath(Plan.TargetDirs[name.Directory], name.FileName);
         switch (CopyEntry(*entry, name, targetPath)) {
             case CopyOutcome::Written:
                 break;
             case CopyOutcome::CreateFailed:
-                Setup.Log(wxT("Couldn't create file %s"), Shown(targetPath));
+                Log.Write(wxString::Format(wxT("Couldn't create file %s"), Shown(targetPath)));
                 result = false;
                 break;
             case CopyOutcome::WriteFailed:
-                Setup.Log(wxT("Couldn't write file %s"), targetPath);
+                Log.Write(wxString::Format(wxT("Couldn't write file %s"), targetPath));
                 result = false;
                 break;
             case CopyOutcome::ReadFailed:
-                Setup.Log(wxT("Couldn't read file %s"), targetPath);
+                Log.Write(wxString::Format(wxT("Couldn't read file %s"), targetPath));
                 return false;
         }
     }
     if (Payload.WalkBrokeOff()) {
-        Setup.Log(wxT("Couldn't read payload %s"), Payload.Path());
+        Log.Write(wxString::Format(wxT("Couldn't read payload %s"), Payload.Path()));
         return false;
     }
     return result;
@@ -79,9 +88,9 @@ bool PayloadCopy::Run() {
 // The outcome of creating the directory is not looked at: a directory that is missing shows up
 // when its file cannot be created.
 void PayloadCopy::MakeTargetDir(long directory) {
-    const wxString& dir = Setup.TargetDirs[directory];
+    const wxString& dir = Plan.TargetDirs[directory];
     if (dir.empty() || DirReady[directory]) return;
-    DirReady[directory] = MakeDirectoriesBelow(Setup.ProductDir, dir);
+    DirReady[directory] = MakeDirectoriesBelow(Plan.ProductDir, dir);
 }
 
 // A directory entry, a name that would stand for the target directory itself or its parent, and a
@@ -111,11 +120,11 @@ CopyOutcome PayloadCopy::CopyEntry(const wxZipEntry& entry, const PayloadEntryNa
 
 // A payload that cannot be read as a whole archive is a failed copy: going on would replace the
 // system's CAPI files with links to files that never arrived.
-bool Installer::CopyFiles() {
+bool CopyFiles(const RunPlan& plan, SetupLog& log, const CopyProgress& progress) {
     PayloadArchive payload(SourcePath(PayloadFileName));
     if (!payload.IsOpen()) {
-        Log(wxT("Couldn't read payload %s"), payload.Path());
+        log.Write(wxString::Format(wxT("Couldn't read payload %s"), payload.Path()));
         return false;
     }
-    return PayloadCopy(*this, payload).Run();
+    return PayloadCopy(plan, log, progress, payload).Run();
 }

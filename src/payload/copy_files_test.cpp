@@ -1,4 +1,6 @@
 // CopyFiles and PayloadSize on archives built here, with the target directories in a temp dir.
+#include "payload/copy_files.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,8 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "core/installer.h"
+#include "core/payload_format.h"
+#include "core/run_plan.h"
+#include "core/setup_log.h"
 #include "core/source_dir.h"
+#include "payload/payload_size.h"
 #include "testing/scratch.h"
 
 namespace {
@@ -75,49 +80,37 @@ struct HookCall {
     int total;
 };
 
-class RecordingInstaller : public Installer {
-  public:
-    RecordingInstaller() : Installer(::RunOptions{}) {}
-    bool UICopyFiles(const wxString& name, int index, int total) override {
-        Calls.push_back({name, index, total});
-        return static_cast<int>(Calls.size()) != StopAtCall;
-    }
-    std::vector<HookCall> Calls;
-    int StopAtCall = 0;  // the 1-based call that answers false; 0 for none
-};
-
 class PayloadCopyTest : public testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(Base / "home");
         fs::create_directories(Base / "pkg");
         fs::create_directories(Base / "work");
-        Home.emplace("HOME", (Base / "home").c_str());
         InWork.emplace(Base / "work");
         SavedUmask = umask(022);
         InitSourceDir(wxString((Base / "pkg" / "setup").string()));
 
-        Setup = std::make_unique<RecordingInstaller>();
-        Setup->Components = ComponentDriver | ComponentConsoleTools;
-        Setup->Platform = PlatformX86_64 | PlatformGtk2;
+        Log.emplace(wxString((Base / "home" / "setup.log").string()), time(nullptr));
+        Plan.Components = ComponentDriver | ComponentConsoleTools;
+        Plan.Platform = PlatformX86_64 | PlatformGtk2;
         Product = Base / "usr" / "lib" / "telvar";
-        Setup->TargetDirs.push_back(wxString());
-        Setup->TargetDirs.push_back(Product.string());
+        Plan.TargetDirs.push_back(wxString());
+        Plan.TargetDirs.push_back(Product.string());
         for (const char* sub : {"de", "en", "build"}) {
-            Setup->TargetDirs.push_back((Product / sub).string());
+            Plan.TargetDirs.push_back((Product / sub).string());
         }
         LogStart = LogText().size();
     }
 
     void TearDown() override {
-        Setup.reset();
+        Log.reset();
         umask(SavedUmask);
     }
 
     std::string Archive() const { return (Base / "pkg" / "data.zip").string(); }
 
     std::string LogText() {
-        if (Setup->LogStream) fflush(Setup->LogStream);
+        if (Log) Log->Flush();
         return ReadFile(Base / "home" / "setup.log");
     }
 
@@ -135,11 +128,21 @@ class PayloadCopyTest : public testing::Test {
     ScratchDir Scratch;
     const fs::path Base{Scratch.Path()};
     fs::path Product;
-    std::optional<ScopedEnv> Home;
     std::optional<ScopedWorkingDir> InWork;
     mode_t SavedUmask = 0;
     size_t LogStart = 0;
-    std::unique_ptr<RecordingInstaller> Setup;
+    RunPlan Plan;
+    std::optional<SetupLog> Log;
+    std::vector<HookCall> Calls;
+    int StopAtCall = 0;  // the 1-based call that answers false; 0 for none
+
+    // The copy with a progress callback that records each call.
+    bool Copy() {
+        return CopyFiles(Plan, *Log, [this](const wxString& name, int index, int total) {
+            Calls.push_back({name, index, total});
+            return static_cast<int>(Calls.size()) != StopAtCall;
+        });
+    }
 };
 
 int Permissions(const fs::path& path) {
@@ -148,17 +151,17 @@ int Permissions(const fs::path& path) {
 }
 
 TEST_F(PayloadCopyTest, OnlyTheThirdOfThreeEntriesSelected) {
-    Setup->Components = ComponentDriver;
-    Setup->Platform = PlatformI386 | PlatformGtk2;
+    Plan.Components = ComponentDriver;
+    Plan.Platform = PlatformI386 | PlatformGtk2;
     WriteZip(Archive(), {{"1/2/0/telwatch", "tools"},
                          {"1/1/2/lib64.so", "64 bit"},
                          {"1/1/8/telconf", "gtk2 config"}});
-    EXPECT_EQ(Setup->PayloadSize(), 11);
-    EXPECT_TRUE(Setup->CopyFiles());
-    ASSERT_EQ(Setup->Calls.size(), 1u);
-    EXPECT_EQ(Setup->Calls[0].name, wxT("1/1/8/telconf"));
-    EXPECT_EQ(Setup->Calls[0].index, 2);
-    EXPECT_EQ(Setup->Calls[0].total, 3);
+    EXPECT_EQ(PayloadSize(Plan), 11);
+    EXPECT_TRUE(Copy());
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].name, wxT("1/1/8/telconf"));
+    EXPECT_EQ(Calls[0].index, 2);
+    EXPECT_EQ(Calls[0].total, 3);
     EXPECT_EQ(ReadFile(Product / "telconf"), "gtk2 config");
     EXPECT_FALSE(fs::exists(Product / "telwatch"));
     EXPECT_FALSE(fs::exists(Product / "lib64.so"));
@@ -167,9 +170,9 @@ TEST_F(PayloadCopyTest, OnlyTheThirdOfThreeEntriesSelected) {
 
 TEST_F(PayloadCopyTest, NothingSelectedTouchesNothing) {
     WriteZip(Archive(), {{"1/4/0/gui", "x"}, {"1/1/1/i386only", "y"}, {"1/0/0/never", "z"}});
-    EXPECT_EQ(Setup->PayloadSize(), 0);
-    EXPECT_TRUE(Setup->CopyFiles());
-    EXPECT_TRUE(Setup->Calls.empty());
+    EXPECT_EQ(PayloadSize(Plan), 0);
+    EXPECT_TRUE(Copy());
+    EXPECT_TRUE(Calls.empty());
     EXPECT_FALSE(fs::exists(Base / "usr"));
     EXPECT_TRUE(fs::is_empty(Base / "work"));
     EXPECT_TRUE(LogMessages().empty());
@@ -185,9 +188,9 @@ TEST_F(PayloadCopyTest, ArchivesThatCannotBeReadFailTheCopy) {
         if (!content.empty()) WriteFile(Archive(), content.substr(1));
         LogStart = LogText().size();
         wxLogNull quiet;
-        EXPECT_EQ(Setup->PayloadSize(), 0);
-        EXPECT_FALSE(Setup->CopyFiles());
-        EXPECT_TRUE(Setup->Calls.empty());
+        EXPECT_EQ(PayloadSize(Plan), 0);
+        EXPECT_FALSE(Copy());
+        EXPECT_TRUE(Calls.empty());
         EXPECT_EQ(LogMessages(), std::vector<std::string>{"Couldn't read payload " + Archive()});
     }
 }
@@ -199,7 +202,7 @@ TEST_F(PayloadCopyTest, EachDirectoryNumberHasItsPlace) {
                          {"3/2/0/setup.mo", "three"},
                          {"4/1/0/Makefile.in", "four"},
                          {"4/1/0/extra/segments", "five segments"}});
-    EXPECT_TRUE(Setup->CopyFiles());
+    EXPECT_TRUE(Copy());
     EXPECT_EQ(ReadFile(Base / "work" / "here.txt"), "zero");
     EXPECT_EQ(ReadFile(Product / "telconf"), "one");
     EXPECT_EQ(ReadFile(Product / "de" / "setup.mo"), "two");
@@ -221,7 +224,7 @@ TEST_F(PayloadCopyTest, ModesAndTimesOfTheFiles) {
                          {"1/1/0/setuid", "s", 04755},
                          {"1/1/0/existing", "new", 0755},
                          {"1/1/0/nomode", "n", 0, false}});
-    EXPECT_TRUE(Setup->CopyFiles());
+    EXPECT_TRUE(Copy());
     EXPECT_EQ(Permissions(Product / "readable"), 0640);
     EXPECT_EQ(Permissions(Product / "program"), 0755);  // less the umask
     EXPECT_EQ(Permissions(Product / "setuid"), 0755);   // permission bits only
@@ -246,7 +249,7 @@ TEST_F(PayloadCopyTest, NamesThatCannotBeFilesAreCreateFailures) {
                          {"0/1/0/..", "dotdot"},
                          {"1/1/0/fifo", "into the fifo"},
                          {"1/1/0/after", "still copied"}});
-    EXPECT_FALSE(Setup->CopyFiles());
+    EXPECT_FALSE(Copy());
     std::string p = Product.string();
     std::vector<std::string> expected = {
         "Couldn't create file " + p + "/",  "Couldn't create file " + p + "/sub",
@@ -254,7 +257,7 @@ TEST_F(PayloadCopyTest, NamesThatCannotBeFilesAreCreateFailures) {
         "Couldn't create file ..",          "Couldn't create file " + p + "/fifo",
     };
     EXPECT_EQ(LogMessages(), expected);
-    EXPECT_EQ(Setup->Calls.size(), 7u);
+    EXPECT_EQ(Calls.size(), 7u);
     EXPECT_TRUE(fs::is_fifo(Product / "fifo"));
     EXPECT_FALSE(fs::exists(Product / "sub"));
     EXPECT_EQ(ReadFile(Product / "after"), "still copied");
@@ -271,7 +274,7 @@ TEST_F(PayloadCopyTest, LinkAtATargetIsReplacedNotWrittenThrough) {
     fs::create_symlink(outside, Product / "link");
     fs::create_symlink(Base / "nowhere", Product / "dangling");
     WriteZip(Archive(), {{"1/1/0/link", "payload", 0640}, {"1/1/0/dangling", "payload"}});
-    EXPECT_TRUE(Setup->CopyFiles());
+    EXPECT_TRUE(Copy());
     EXPECT_EQ(ReadFile(outside), "keep");
     EXPECT_FALSE(fs::exists(Base / "nowhere"));
     for (const char* name : {"link", "dangling"}) {
@@ -285,7 +288,7 @@ TEST_F(PayloadCopyTest, TargetDirectoryThatCannotBeMade) {
     fs::create_directories(Base / "usr" / "lib");
     WriteFile(Product, "a file where the product directory belongs");
     WriteZip(Archive(), {{"1/1/0/telconf", "x"}, {"0/1/0/local", "y"}});
-    EXPECT_FALSE(Setup->CopyFiles());
+    EXPECT_FALSE(Copy());
     EXPECT_EQ(LogMessages(),
               std::vector<std::string>{"Couldn't create file " + Product.string() + "/telconf"});
     EXPECT_EQ(ReadFile(Base / "work" / "local"), "y");
@@ -305,7 +308,7 @@ TEST_F(PayloadCopyTest, WriteFailuresAreLoggedPerFileAndTheWalkGoesOn) {
     limited.rlim_cur = 8192;
     auto previous = signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &limited);
-    bool result = Setup->CopyFiles();
+    bool result = Copy();
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     EXPECT_FALSE(result);
@@ -319,10 +322,10 @@ TEST_F(PayloadCopyTest, WriteFailuresAreLoggedPerFileAndTheWalkGoesOn) {
 }
 
 TEST_F(PayloadCopyTest, TheHookStopsTheCopy) {
-    Setup->StopAtCall = 2;
+    StopAtCall = 2;
     WriteZip(Archive(), {{"1/1/0/first", "1"}, {"1/1/0/second", "2"}, {"1/1/0/third", "3"}});
-    EXPECT_FALSE(Setup->CopyFiles());
-    EXPECT_EQ(Setup->Calls.size(), 2u);
+    EXPECT_FALSE(Copy());
+    EXPECT_EQ(Calls.size(), 2u);
     EXPECT_EQ(LogMessages(), std::vector<std::string>{"UICopyFiles returned FALSE"});
     EXPECT_TRUE(fs::exists(Product / "first"));
     EXPECT_FALSE(fs::exists(Product / "second"));
@@ -433,7 +436,7 @@ TEST_F(PayloadCopyTest, DamagedPayloadFailsTheCopy) {
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
         fs::remove_all(Product);
-        Setup->Calls.clear();
+        Calls.clear();
         LogStart = LogText().size();
         WriteZip(Archive(),
                  {{"1/1/0/first", contents.at("first"), 0644, true, true},
@@ -443,7 +446,7 @@ TEST_F(PayloadCopyTest, DamagedPayloadFailsTheCopy) {
         std::string bytes = ReadFile(Archive());
         damage.apply(bytes);
         WriteFile(Archive(), bytes);
-        EXPECT_FALSE(Setup->CopyFiles());
+        EXPECT_FALSE(Copy());
         std::string named = damage.namedEntry ? (Product / damage.namedEntry).string() : Archive();
         EXPECT_EQ(LogMessages(),
                   std::vector<std::string>{wxString::Format(damage.message, named).ToStdString()});
@@ -469,7 +472,7 @@ TEST_F(PayloadCopyTest, UndecodableNameIsACreateFailure) {
         for (size_t at : Signatures(bytes, name)) bytes[at + 3] = '\xe9';
     }
     WriteFile(Archive(), bytes);
-    EXPECT_FALSE(Setup->CopyFiles());
+    EXPECT_FALSE(Copy());
     EXPECT_EQ(LogMessages(),
               std::vector<std::string>{"Couldn't create file " + (Product / "caf?").string()});
     EXPECT_EQ(ReadFile(Product / "plain"), "p");
@@ -478,7 +481,7 @@ TEST_F(PayloadCopyTest, UndecodableNameIsACreateFailure) {
 
 // The size comes from the directory alone: damaged data is neither read nor reported.
 TEST_F(PayloadCopyTest, PayloadSizeReadsOnlyTheDirectory) {
-    Setup->Components = ComponentDriver;
+    Plan.Components = ComponentDriver;
     WriteZip(Archive(), {{"1/1/0/a", Noise(30000, 5)},
                          {"1/3/0/b", std::string(5000, 'b')},
                          {"1/2/0/c", std::string(7000, 'c')},
@@ -488,7 +491,7 @@ TEST_F(PayloadCopyTest, PayloadSizeReadsOnlyTheDirectory) {
     WriteFile(Archive(), bytes);
     wxLogBuffer* errors = new wxLogBuffer;
     wxLog* previous = wxLog::SetActiveTarget(errors);
-    EXPECT_EQ(Setup->PayloadSize(), 35000);
+    EXPECT_EQ(PayloadSize(Plan), 35000);
     wxString logged = errors->GetBuffer();
     delete wxLog::SetActiveTarget(previous);
     EXPECT_TRUE(logged.empty()) << logged;

@@ -1,20 +1,21 @@
 // The uncompressed size of the payload entries this installation selects.
+#include "payload/payload_size.h"
+
 #include <limits>
 
 #include "core/installation_layout.h"
-#include "core/installer.h"
 #include "core/source_dir.h"
 #include "payload/payload_archive.h"
 
 // Sizes come from the central directory alone; nothing is decompressed. An entry whose numbers
 // cannot be true of the archive is left out (its copy fails), so the figure stays bounded by the
 // archive's length; the sum still stops at the largest count rather than wrap around.
-wxLongLong_t Installer::PayloadSize() const {
+wxLongLong_t PayloadSize(const RunPlan& plan) {
     PayloadArchive payload(SourcePath(PayloadFileName));
     wxLongLong_t total = 0;
     PayloadEntryName name;
     while (std::unique_ptr<wxZipEntry> entry = payload.NextEntry()) {
-        if (!SelectEntry(*entry, Components, Platform, TargetDirs, name) ||
+        if (!SelectEntry(*entry, plan.Components, plan.Platform, plan.TargetDirs, name) ||
             !payload.NumbersFit(*entry)) {
             continue;
         }

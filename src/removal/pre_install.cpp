@@ -1,6 +1,8 @@
 // Removal of a previous installation: stop the driver, withdraw the service from every start-up
 // mechanism, give the system its own CAPI files back and delete what the installation added.
 // What to remove comes from the installation layout, legacy rows included.
+#include "removal/pre_install.h"
+
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -10,8 +12,7 @@
 #include "core/exec.h"
 #include "core/inittab_entry.h"
 #include "core/installation_layout.h"
-#include "core/installer.h"
-#include "core/setup_log.h"
+#include "core/payload_format.h"
 #include "os/entry_kind.h"
 #include "os/file_removal.h"
 #include "os/file_system.h"
@@ -43,24 +44,24 @@ void RemoveLink(const wxString& path, const wxString& product) {
 // A run killed while it wrote a file leaves the unfinished file under its partial name, and the
 // name in the installation's record; only one run changes the system at a time, so a recorded
 // name still there is a dead run's. This run's names go into a fresh record.
-void RemoveHalfWrittenFiles(const wxString& product, FILE* log) {
+void RemoveHalfWrittenFiles(const wxString& product, SetupLog& log) {
     const std::string record = FsPath(product + PartialNamesEntry);
     for (const std::string& path : RemoveRecordedPartialFiles(record)) {
-        WriteLogEntry(log, wxT("Removed %s, left half-written by an earlier run"),
-                      ShownPath(path).wc_str());
+        log.Write(wxString::Format(wxT("Removed %s, left half-written by an earlier run"),
+                                   ShownPath(path)));
     }
     KeepPartialNamesIn(record);
 }
 
 // Each command's status is in the log; the removal goes on whatever a tool says.
-void StopService(const wxString& product, FILE* log) {
+void StopService(const wxString& product, SetupLog& log) {
     const wxString controlScript = product + ServiceControlScriptEntry;
     if (wxFileExists(controlScript)) Exec(controlScript + ServiceStopArgument, log);
     if (wxFileExists(SystemdUnitPath())) Exec(SystemdDisableCommand(), log);
 }
 
 // The init scripts go before the links to them, so the links dangle when they are deleted.
-void WithdrawService(const wxString& product, FILE* log) {
+void WithdrawService(const wxString& product, SetupLog& log) {
     RemoveAll(AllPaths(InitScripts()));
     Remove(product + ServiceControlScriptEntry);
     Exec(UpdateRcRemoveCommand(), log);
@@ -85,7 +86,7 @@ std::vector<std::string> WaitingBackups(const BackupRow& row, const wxString& ba
 // Older installations' rows first: a backup of the same name in the current place wins. Each
 // directory takes back the backups of the one row that owns it now, so no backup is put over
 // another. A backup that could not be put back keeps the whole backup tree, and the phase fails.
-bool RestoreBackups(const wxString& product, bool wideMachine, FILE* log) {
+bool RestoreBackups(const wxString& product, bool wideMachine, SetupLog& log) {
     if (!wxDirExists(product + BackupTreeEntry)) return true;
     std::vector<std::string> kept;
     auto restore = [&](const BackupRow& row, bool owned) {
@@ -105,7 +106,7 @@ bool RestoreBackups(const wxString& product, bool wideMachine, FILE* log) {
         restore(*reach.Row, reach.How != Reach::Shared);
     }
     for (const std::string& path : kept) {
-        WriteLogEntry(log, wxT("Couldn't restore %s"), ShownPath(path).wc_str());
+        log.Write(wxString::Format(wxT("Couldn't restore %s"), ShownPath(path)));
     }
     if (kept.empty()) RemoveDirectory(product + BackupTreeEntry);
     return kept.empty();
@@ -130,7 +131,7 @@ void RemoveDriver(const wxString& product) {
 }
 
 // Without the rules file there is nothing to reload.
-void RemoveUdevRules(FILE* log) {
+void RemoveUdevRules(SetupLog& log) {
     if (!wxFileExists(UdevRulesPath())) return;
     Remove(UdevRulesPath());
     Exec(UdevReloadCommand, log);
@@ -140,16 +141,17 @@ void RemoveUdevRules(FILE* log) {
 
 // Every step is attempted whatever the earlier ones achieved; only a backup that could not be
 // put back makes the phase fail.
-bool Installer::PreInstall() {
-    Log(wxT("PreInstall started"));
-    RemoveHalfWrittenFiles(ProductDir, LogStream);
-    StopService(ProductDir, LogStream);
-    WithdrawService(ProductDir, LogStream);
-    RemoveKernelHooksAndModules(ProductDir);
-    const bool restored = RestoreBackups(ProductDir, (Platform & PlatformX86_64) != 0, LogStream);
-    RemoveDriver(ProductDir);
-    RemoveLinksIntoProduct(ProductDir);
-    RemoveUdevRules(LogStream);
-    Log(wxT("PreInstall finished"));
+bool PreInstall(const RunPlan& plan, SetupLog& log) {
+    const wxString& product = plan.ProductDir;
+    log.Write(wxT("PreInstall started"));
+    RemoveHalfWrittenFiles(product, log);
+    StopService(product, log);
+    WithdrawService(product, log);
+    RemoveKernelHooksAndModules(product);
+    const bool restored = RestoreBackups(product, (plan.Platform & PlatformX86_64) != 0, log);
+    RemoveDriver(product);
+    RemoveLinksIntoProduct(product);
+    RemoveUdevRules(log);
+    log.Write(wxT("PreInstall finished"));
     return restored;
 }

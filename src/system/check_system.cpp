@@ -1,12 +1,13 @@
 // The prerequisite checks that open every run: kernel release and build headers, processor,
 // toolkit library, and the product directory with the payload's target directories.
+#include "system/check_system.h"
+
 #include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/utils.h>
 
 #include "core/abort_signal.h"
 #include "core/installation_layout.h"
-#include "core/installer.h"
 #include "core/messages.h"
 #include "core/payload_format.h"
 #include "os/system_info.h"
@@ -23,41 +24,41 @@ int ProcessorBit(const wxString& machine) {
 
 // The driver looks at AbortSignalled() right after this phase, so a signal that arrives while
 // a command runs ends the run as soon as that command has returned.
-bool Installer::CheckSystem(const wxString& oemDir) {
-    ReloadOemInfo(oemDir);
-    Components = AllComponents;
+RunPlan CheckSystem(const wxString& oemDir, SetupLog& log) {
+    RunPlan plan;
+    plan.OemDir = oemDir;
+    plan.Components = AllComponents;
 
-    KernelRelease = KernelReleaseName();
-    if (AbortSignalled()) return true;
-    if (KernelRelease.empty()) {
-        Log(_(Message::NoKernelRelease));
-        Components &= ~ComponentDriver;
-    } else if (!wxDirExists(KernelHeadersDir(KernelRelease))) {
-        Log(_(Message::KernelSourcesMissing), KernelRelease);
-        Components &= ~ComponentDriver;
+    plan.KernelRelease = KernelReleaseName();
+    if (AbortSignalled()) return plan;
+    if (plan.KernelRelease.empty()) {
+        log.Write(_(Message::NoKernelRelease));
+        plan.Components &= ~ComponentDriver;
+    } else if (!wxDirExists(KernelHeadersDir(plan.KernelRelease))) {
+        log.Write(wxString::Format(_(Message::KernelSourcesMissing), plan.KernelRelease));
+        plan.Components &= ~ComponentDriver;
     }
-    KernelSourcesFound = Components & ComponentDriver;
+    plan.KernelHeadersFound = (plan.Components & ComponentDriver) != 0;
 
     wxString machine = MachineName();
-    if (AbortSignalled()) return true;
-    Platform = 0;
+    if (AbortSignalled()) return plan;
     if (machine.empty()) {
-        Log(_(Message::NoMachineType));
-        Components &= ~ComponentDriver;
+        log.Write(_(Message::NoMachineType));
+        plan.Components &= ~ComponentDriver;
     } else if (int processor = ProcessorBit(machine)) {
-        Platform = processor;
+        plan.Platform = processor;
     } else {
-        Log(_(Message::UnsupportedMachine), machine);
-        Components &= ~ComponentDriver;
+        log.Write(wxString::Format(_(Message::UnsupportedMachine), machine));
+        plan.Components &= ~ComponentDriver;
     }
 
     // Asked for the machine's own architecture, as the processor bit is, and where a program
     // started from here would look.
     wxString libraryPath;
     wxGetEnv(wxT("LD_LIBRARY_PATH"), &libraryPath);
-    Platform |= ToolkitBit(wxEmptyString, Platform, libraryPath);
+    plan.Platform |= ToolkitBit(wxEmptyString, plan.Platform, libraryPath);
 
-    ProductDir = ProductDirectory();
-    TargetDirs = PayloadTargetDirs(ProductDir);
-    return true;
+    plan.ProductDir = ProductDirectory();
+    plan.TargetDirs = PayloadTargetDirs(plan.ProductDir);
+    return plan;
 }

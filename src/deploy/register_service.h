@@ -1,0 +1,8 @@
+// Registration of the driver as a system service, with the kernel hooks and one start.
+#pragma once
+
+#include "core/run_plan.h"
+#include "core/setup_log.h"
+
+// Nothing here changes the post-installation result: the module is built by now.
+void RegisterService(const RunPlan& plan, SetupLog& log);
