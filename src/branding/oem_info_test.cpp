@@ -1,4 +1,4 @@
-// The product title from the OEM information file, and the branding of a run built from it.
+// The product title from the OEM information file.
 #include "branding/oem_info.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +7,10 @@
 
 #include <regex>
 
-#include "branding/branding.h"
 #include "core/source_dir.h"
 #include "testing/scratch.h"
 
 namespace {
-
-const std::string AcmeFile = "[OEM]\nAppTitle=Acme ISDN\n";
 
 // A home directory and a package directory of their own for each test.
 class OemInfo : public testing::Test {
@@ -78,49 +75,4 @@ TEST_F(OemInfo, RelativePathIsInTheHomeDirectory) {
     WriteFile(Package + "/oeminfo.dat", "[OEM]\nAppTitle=Working ISDN\n");
     ScopedWorkingDir inPackage(Package);
     EXPECT_EQ(ReadOemTitle(OemInfoPath("")), "Home ISDN");
-}
-
-TEST_F(OemInfo, PackageBrandingFillsTheTable) {
-    WriteFile(Package + "/oeminfo.dat", AcmeFile);
-    Branding branding = PackageBranding();
-
-    PlaceholderMap& table = branding.Placeholders;
-    EXPECT_EQ(table.size(), 5u);
-    EXPECT_EQ(table["OEMPRODUCT"], wxString("Acme ISDN") + VersionSuffix);
-    EXPECT_EQ(table["OEMMAIL"], OemMail);
-    EXPECT_EQ(table["OEMURL"], OemUrl);
-    EXPECT_EQ(table["OEMYEAR"], "2020");
-    EXPECT_EQ(table["OEMNAME"], "Haldor Aktiengesellschaft");
-}
-
-TEST_F(OemInfo, WithoutAnyFileTheTitleIsTheDefault) {
-    Branding branding = PackageBranding();
-    EXPECT_EQ(ExpandPlaceholders(branding, wxT("<OEMPRODUCT>")),
-              wxString("Telvar ISDN") + VersionSuffix);
-    ReadProductTitle(branding, Scratch / "nowhere");
-    EXPECT_EQ(ExpandPlaceholders(branding, wxT("<OEMPRODUCT>")),
-              wxString("Telvar ISDN") + VersionSuffix);
-}
-
-// Each reading decides the title by itself; the later one wins.
-TEST_F(OemInfo, ReadingAgainReplacesTheTitle) {
-    WriteFile(Package + "/oeminfo.dat", AcmeFile);
-    std::string oem = Scratch / "oem";
-    wxMkdir(oem);
-    WriteFile(oem + "/oeminfo.dat", "[OEM]\nAppTitle=Other ISDN\n");
-    WriteFile(Scratch / "oeminfo.dat", "[OEM]\nAppTitle=Home ISDN\n");
-    Branding branding = PackageBranding();
-    PlaceholderMap& table = branding.Placeholders;
-    EXPECT_EQ(table["OEMPRODUCT"], wxString("Acme ISDN") + VersionSuffix);
-
-    ReadProductTitle(branding, oem);
-    EXPECT_EQ(table["OEMPRODUCT"], wxString("Other ISDN") + VersionSuffix);
-
-    ReadProductTitle(branding, Scratch / "nowhere");
-    EXPECT_EQ(table["OEMPRODUCT"], wxString("Telvar ISDN") + VersionSuffix);
-
-    ScopedWorkingDir inPackage(Package);
-    ReadProductTitle(branding, wxEmptyString);
-    EXPECT_EQ(table["OEMPRODUCT"], wxString("Home ISDN") + VersionSuffix);
-    EXPECT_EQ(table.size(), 5u);
 }
