@@ -60,6 +60,12 @@ include(cmake/StaticInstaller.cmake)
 set(KIT_SETUP_ARCH both CACHE STRING
   "The installer that packages get: both (the launcher), x86_64 or i386 (that static program)")
 set_property(CACHE KIT_SETUP_ARCH PROPERTY STRINGS both x86_64 i386)
+# The sample serves both architectures, so its check fails with one program: say so now rather
+# than at the end of the build (and tell a build tree that still has the old cached x86_64).
+if(NOT KIT_SETUP_ARCH STREQUAL "both" AND SETUP_BUILD_SAMPLE)
+  message(FATAL_ERROR "KIT_SETUP_ARCH=${KIT_SETUP_ARCH} ships one program, and the sample package "
+    "serves i386 and x86_64 machines: use -DKIT_SETUP_ARCH=both, or -DSETUP_BUILD_SAMPLE=OFF.")
+endif()
 set(kit_outputs)
 foreach(arch ${SETUP_STATIC_ARCHES})
   add_custom_command(OUTPUT ${KIT_SETUP_DIR}/setup-${arch}
@@ -74,7 +80,7 @@ if(KIT_SETUP_ARCH STREQUAL "both")
   add_custom_command(OUTPUT ${KIT_SETUP_DIR}/setup
     COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/assemble-launcher.sh
       ${CMAKE_SOURCE_DIR}/cmake/launcher.sh.in ${KIT_SETUP_DIR}/setup
-      x86_64=${KIT_SETUP_DIR}/setup-x86_64 i386=${KIT_SETUP_DIR}/setup-i386
+      i386=${KIT_SETUP_DIR}/setup-i386 x86_64=${KIT_SETUP_DIR}/setup-x86_64
     DEPENDS ${KIT_SETUP_DIR}/setup-x86_64 ${KIT_SETUP_DIR}/setup-i386
       ${CMAKE_SOURCE_DIR}/cmake/assemble-launcher.sh ${CMAKE_SOURCE_DIR}/cmake/launcher.sh.in
     COMMENT "The installer for packages: the launcher with the static x86_64 and i386 builds"

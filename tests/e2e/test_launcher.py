@@ -141,13 +141,16 @@ def first_program_offset(setup):
 
 
 # (case, how the root is changed, environment, tmpfs mounts, status, the line on stderr); the
-# damage is in the x86_64 program, which this machine picks.
+# damage is in the x86_64 program, which this machine picks, or at the end of the file, in the
+# i386 program, which the kernel reporting i686 picks.
 REFUSALS = [
     ("unknown-machine", "uname", {}, [], 120,
      "/pkg/setup: This installer does not run on aarch64 machines."),
     ("unknown-machine-de", "uname", {"LANG": "de_DE.UTF-8"}, [], 120,
      "/pkg/setup: Dieses Installationsprogramm läuft nicht auf aarch64-Rechnern."),
     ("truncated", "truncate", {}, [], 121,
+     "/pkg/setup: The installer /pkg/setup is damaged: the medium or the copy is faulty."),
+    ("truncated-last", "truncate-last", {}, [], 121,
      "/pkg/setup: The installer /pkg/setup is damaged: the medium or the copy is faulty."),
     ("changed-byte", "change", {}, [], 121,
      "/pkg/setup: The installer /pkg/setup is damaged: the medium or the copy is faulty."),
@@ -170,13 +173,16 @@ def test_launcher_refuses_with_one_line_and_runs_nothing(tmp_path, require_root,
         root.write("/usr/bin/uname", b"#!/bin/sh\necho aarch64\n", 0o755)
     elif change == "truncate":
         setup.write_bytes(setup.read_bytes()[:first_program_offset(setup) + 100])
+    elif change == "truncate-last":
+        setup.write_bytes(setup.read_bytes()[:-20])
     elif change == "change":
         data = bytearray(setup.read_bytes())
         data[first_program_offset(setup) + 100] ^= 1
         setup.write_bytes(bytes(data))
     before = root.snapshot()
 
-    result = root.run([*shell, "/pkg/setup", "-s"], env=env, tmpfs=tmpfs)
+    result = root.run([*shell, "/pkg/setup", "-s"], env=env, tmpfs=tmpfs,
+                      machine="i686" if change == "truncate-last" else None)
 
     assert result.returncode == status
     assert result.stdout == b""

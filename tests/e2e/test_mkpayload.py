@@ -218,8 +218,8 @@ def test_sample_package_directory_is_complete():
     setup = (PACKAGE / "setup").read_bytes()
     assert setup == (BUILD / "kit/setup").read_bytes()
     assert setup.startswith(b"#!/bin/sh\n")
-    assert setup.endswith((BUILD / "kit/setup-x86_64").read_bytes() +
-                          (BUILD / "kit/setup-i386").read_bytes())
+    assert setup.endswith((BUILD / "kit/setup-i386").read_bytes() +
+                          (BUILD / "kit/setup-x86_64").read_bytes())
     sections = subprocess.run(["readelf", "-S", str(BUILD / "kit/setup-x86_64")],
                               capture_output=True, text=True, check=True).stdout
     assert ".text" in sections and ".symtab" not in sections

@@ -61,7 +61,7 @@ def test_the_package_ships_the_kit_installer():
 
 def test_the_kit_installer_is_the_launcher_with_both_programs():
     setup = (KIT / "setup").read_bytes()
-    programs = (KIT / "setup-x86_64").read_bytes() + (KIT / "setup-i386").read_bytes()
+    programs = (KIT / "setup-i386").read_bytes() + (KIT / "setup-x86_64").read_bytes()
     assert setup.startswith(b"#!/bin/sh\n")
     assert setup.endswith(programs)
 
