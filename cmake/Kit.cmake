@@ -1,8 +1,9 @@
 # The redistributor's kit: mkpayload, and the installer with its catalogs as mkpayload --package
-# copies them into a package. The package's installer, build/kit/setup, is the stripped static
-# x86_64 build (KIT_SETUP_ARCH): x86_64 kernels need not start i386 programs at all, and this
-# project's build machines cannot. build/kit/setup-ARCH are the stripped static builds of each
-# architecture. The build's own setup and the unit tests stay dynamic and keep their debug
+# copies them into a package. build/kit/setup-ARCH are the stripped static builds of each
+# architecture. The package's installer, build/kit/setup, is by default the launcher
+# (cmake/launcher.sh.in) with both appended, since no single program starts on i386 kernels and
+# on x86_64 kernels without 32-bit support; KIT_SETUP_ARCH=x86_64 or i386 ships that program
+# alone. The build's own setup and the unit tests stay dynamic and keep their debug
 # information.
 # Installed, mkpayload goes on PATH with its manual page; the installer, which only works from a
 # package directory, goes under libexec, its catalogs under share, neither on PATH.
@@ -56,7 +57,15 @@ if(NOT CMAKE_STRIP)
   message(FATAL_ERROR "No strip program: install binutils (scripts/setup-machine does).")
 endif()
 include(cmake/StaticInstaller.cmake)
-set(KIT_SETUP_ARCH x86_64 CACHE STRING "Architecture of the static installer that packages get")
+set(KIT_SETUP_ARCH both CACHE STRING
+  "The installer that packages get: both (the launcher), x86_64 or i386 (that static program)")
+set_property(CACHE KIT_SETUP_ARCH PROPERTY STRINGS both x86_64 i386)
+# The sample serves both architectures, so its check fails with one program: say so now rather
+# than at the end of the build (and tell a build tree that still has the old cached x86_64).
+if(NOT KIT_SETUP_ARCH STREQUAL "both" AND SETUP_BUILD_SAMPLE)
+  message(FATAL_ERROR "KIT_SETUP_ARCH=${KIT_SETUP_ARCH} ships one program, and the sample package "
+    "serves i386 and x86_64 machines: use -DKIT_SETUP_ARCH=both, or -DSETUP_BUILD_SAMPLE=OFF.")
+endif()
 set(kit_outputs)
 foreach(arch ${SETUP_STATIC_ARCHES})
   add_custom_command(OUTPUT ${KIT_SETUP_DIR}/setup-${arch}
@@ -67,11 +76,24 @@ foreach(arch ${SETUP_STATIC_ARCHES})
     VERBATIM)
   list(APPEND kit_outputs ${KIT_SETUP_DIR}/setup-${arch})
 endforeach()
-add_custom_command(OUTPUT ${KIT_SETUP_DIR}/setup
-  COMMAND ${CMAKE_COMMAND} -E copy ${KIT_SETUP_DIR}/setup-${KIT_SETUP_ARCH} ${KIT_SETUP_DIR}/setup
-  DEPENDS ${KIT_SETUP_DIR}/setup-${KIT_SETUP_ARCH}
-  COMMENT "The installer for packages: the static ${KIT_SETUP_ARCH} build"
-  VERBATIM)
+if(KIT_SETUP_ARCH STREQUAL "both")
+  add_custom_command(OUTPUT ${KIT_SETUP_DIR}/setup
+    COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/assemble-launcher.sh
+      ${CMAKE_SOURCE_DIR}/cmake/launcher.sh.in ${KIT_SETUP_DIR}/setup
+      i386=${KIT_SETUP_DIR}/setup-i386 x86_64=${KIT_SETUP_DIR}/setup-x86_64
+    DEPENDS ${KIT_SETUP_DIR}/setup-x86_64 ${KIT_SETUP_DIR}/setup-i386
+      ${CMAKE_SOURCE_DIR}/cmake/assemble-launcher.sh ${CMAKE_SOURCE_DIR}/cmake/launcher.sh.in
+    COMMENT "The installer for packages: the launcher with the static x86_64 and i386 builds"
+    VERBATIM)
+elseif(KIT_SETUP_ARCH IN_LIST SETUP_STATIC_ARCHES)
+  add_custom_command(OUTPUT ${KIT_SETUP_DIR}/setup
+    COMMAND ${CMAKE_COMMAND} -E copy ${KIT_SETUP_DIR}/setup-${KIT_SETUP_ARCH} ${KIT_SETUP_DIR}/setup
+    DEPENDS ${KIT_SETUP_DIR}/setup-${KIT_SETUP_ARCH}
+    COMMENT "The installer for packages: the static ${KIT_SETUP_ARCH} build"
+    VERBATIM)
+else()
+  message(FATAL_ERROR "KIT_SETUP_ARCH is ${KIT_SETUP_ARCH}: both, x86_64 or i386")
+endif()
 add_custom_target(kit ALL DEPENDS ${KIT_SETUP_DIR}/setup ${kit_outputs})
 
 install(PROGRAMS ${KIT_SETUP_DIR}/setup DESTINATION ${KIT_INSTALL_SETUP_DIR})

@@ -21,6 +21,7 @@
 #include "payload/payload_archive.h"
 #include "payload/payload_listing.h"
 #include "tools/checksums.h"
+#include "tools/launcher_image.h"
 #include "tools/package_files.h"
 #include "tools/program_image.h"
 #include "tools/tool_output.h"
@@ -61,6 +62,14 @@ const uint32_t CatalogMagic = 0x950412de;
 // Enough of the installer to hold its ELF header and program header table.
 constexpr size_t ProgramHeadSize = 64 * 1024;
 
+// Where the package's installer starts: a static program, or a launcher carrying one per
+// architecture.
+struct InstallerFacts {
+    bool IsProgram = false;  // an ELF program or a launcher
+    bool IsStatic = false;   // nothing it runs needs the dynamic loader
+    bool OnI386 = false, OnX86_64 = false;
+};
+
 using Findings = std::vector<wxString>;
 
 class PackageCheck {
@@ -74,6 +83,7 @@ class PackageCheck {
     void CheckFiles();
     void CheckFile(const wxString& name);
     void CheckInstaller(const wxString& path, mode_t mode);
+    void ReadInstaller(const wxString& path);
     void CheckOemInfo();
     void CheckChecksums();
     bool ReadPayload();
@@ -90,7 +100,7 @@ class PackageCheck {
     Findings Found;
     std::set<wxString> Missing;  // package files that are not there or not readable
     std::vector<ListedEntry> Entries;
-    ProgramImage Installer;
+    InstallerFacts Installer;
 };
 
 wxString ProductPath(const wxString& name) {
@@ -144,7 +154,7 @@ Findings PackageCheck::Run() {
         CheckEntries();
         for (const Platform& platform : Platforms)
             for (const Choice& choice : Choices) CheckSelection(platform, choice);
-        if (Installer.IsElf) CheckInstallerStarts();
+        if (Installer.IsProgram) CheckInstallerStarts();
     }
     return Found;
 }
@@ -177,14 +187,44 @@ void PackageCheck::CheckFile(const wxString& name) {
         Found.push_back(wxString::Format("%s is not a message catalog", name));
 }
 
+std::string ReadWhole(const wxString& path) {
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A launcher's table is checked against its file; each of its programs must be static.
+void PackageCheck::ReadInstaller(const wxString& path) {
+    const ProgramImage image = ReadProgramImage(ReadHead(path, ProgramHeadSize));
+    if (image.IsElf) {
+        Installer = {true, IsStaticProgram(image), StartsOnI386(image), StartsOnX86_64(image)};
+        return;
+    }
+    const LauncherImage launcher = ReadLauncherImage(ReadWhole(path));
+    if (!launcher.IsLauncher) return;
+    Installer.IsProgram = true;
+    Installer.IsStatic = true;
+    for (const std::string& fault : launcher.Faults) Found.push_back("setup: " + fault);
+    for (const LauncherProgram& program : launcher.Programs) {
+        if (!program.Image.IsElf)
+            Found.push_back(
+                wxString::Format("setup: the %s program is not a program", program.Architecture));
+        else if (!LauncherStartsOn(launcher, program.Architecture))
+            Found.push_back(wxString::Format("setup: the %s program is code for another machine",
+                                             program.Architecture));
+        Installer.IsStatic &= IsStaticProgram(program.Image) || !program.Image.IsElf;
+    }
+    Installer.OnI386 = LauncherStartsOn(launcher, "i386");
+    Installer.OnX86_64 = LauncherStartsOn(launcher, "x86_64");
+}
+
 // The package is carried to machines that have none of the build machine's libraries.
 void PackageCheck::CheckInstaller(const wxString& path, mode_t mode) {
-    Installer = ReadProgramImage(ReadHead(path, ProgramHeadSize));
+    ReadInstaller(path);
     if (!(mode & 0111))
         Found.push_back("setup is not executable");
-    else if (!Installer.IsElf)
+    else if (!Installer.IsProgram)
         Found.push_back("setup is not a program");
-    else if (!IsStaticProgram(Installer))
+    else if (!Installer.IsStatic)
         Found.push_back(
             "setup is not a static program: it needs the dynamic loader and shared libraries, "
             "which the machines the package is for may lack");
@@ -374,12 +414,13 @@ bool PackageCheck::Serves(int processor) const {
     return false;
 }
 
-// Packages ship the x86_64 installer, which i386 machines cannot start; no single program starts
-// on both an i386 kernel and an x86_64 kernel without 32-bit support, so only the x86_64 side is
-// checked until a package can carry an installer for each.
+// An i386 kernel starts only i386 programs, and not every x86_64 kernel does: a package that
+// serves both needs the launcher, or one program per package.
 void PackageCheck::CheckInstallerStarts() {
-    if (Serves(PlatformX86_64) && !StartsOnX86_64(Installer))
+    if (Serves(PlatformX86_64) && !Installer.OnX86_64)
         Found.push_back("setup cannot start on x86_64 machines, which the payload serves");
+    if (Serves(PlatformI386) && !Installer.OnI386)
+        Found.push_back("setup cannot start on i386 machines, which the payload serves");
 }
 
 }  // namespace

@@ -31,7 +31,10 @@ def test_install_puts_the_tool_on_path_and_the_stripped_installer_in_its_kit(tmp
     files = sorted(str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir())
     assert files == INSTALLED
     for program in ("bin/mkpayload", "libexec/telvar-setup/setup"):
-        assert os.access(root / program, os.X_OK) and not has_symbols(root / program), program
+        assert os.access(root / program, os.X_OK), program
+    assert not has_symbols(root / "bin/mkpayload")
+    # The installer is the kit's launcher, whose stripped programs test_static_kit.py checks.
+    assert (root / "libexec/telvar-setup/setup").read_bytes() == (BUILD / "kit/setup").read_bytes()
     assert has_symbols(BUILD / "setup")  # the build's own copy keeps its debug information
     assert (root / "share/telvar-setup/de/setup.mo").read_bytes() == (
         BUILD / "de/setup.mo").read_bytes()

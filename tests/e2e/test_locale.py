@@ -5,7 +5,7 @@ import re
 import pytest
 
 import deploy_support
-from catalog import catalog
+from catalog import catalog, install_transcript
 
 # The administrator message of a run without rights, in its three forms: the German identifier
 # itself, its corrected form from de/setup.mo, and the English text from en/setup.mo.
@@ -80,11 +80,7 @@ def test_umlauts_of_the_german_catalog_reach_a_utf8_terminal(sandbox):
 # prints is the text of the catalog the language rules choose, in the locale's encoding. Where
 # the C library has no such locale (de_CH here) it stays in C, and the umlauts are lost.
 TITLE = "Acme ISDN"
-# Stand-ins for what the run fills in: the title (with the package version the installer adds to
-# it) and a size figure.
-SHOWN_TITLE, SIZE = "\x01", "\x02"
-FILLED_IN = {re.escape(SHOWN_TITLE.encode()): re.escape(TITLE.encode()) + rb" \S+",
-             re.escape(SIZE.encode()): rb"\d+(\.\d)?[kMG]B"}
+SHOWN_TITLE = re.escape(TITLE.encode()) + rb" \S+"  # with the version the installer adds
 RUN_LANGUAGES = [  # (environment, catalog, encoding of the output)
     ({"LANG": None}, "en", "ascii"),
     ({"LC_ALL": "C", "LANG": None}, "en", "ascii"),
@@ -97,29 +93,6 @@ RUN_LANGUAGES = [  # (environment, catalog, encoding of the output)
     ({"LC_ALL": "C", "LANG": "de_DE.UTF-8"}, "en", "ascii"),
     ({"LANG": "de_CH.UTF-8"}, "de", "ascii"),
 ]
-
-
-def expected_output(tr, names, interactive, encoding):
-    """The run's whole output as a pattern over its bytes."""
-    def text(identifier, *args, end="\n"):
-        shown = tr(identifier).replace("<OEMPRODUCT>", SHOWN_TITLE)
-        pattern = re.escape(((shown % args if args else shown) + end).encode(encoding, "replace"))
-        for stand_in, filled_in in FILLED_IN.items():
-            pattern = pattern.replace(stand_in, filled_in)
-        return pattern
-
-    pattern = text("%s Installer", SHOWN_TITLE, end="\n\n")
-    if interactive:
-        pattern += text("Konsolentools installieren?", end=" [Y/n] ")
-        pattern += text("Verfügbarer Platz %s, benötigter Platz %s", SIZE, SIZE, end="\n\n")
-        pattern += text("Soll die Installation durchgeführt werden", end=" [Y/n] ")
-    pattern += text("System wird für die Installation vorbereitet...")
-    pattern += text("Dateien werden kopiert...")
-    for name in names:
-        pattern += text("    Kopiere Datei %s", name)
-    pattern += text("Nacharbeiten werden durchgeführt...")
-    pattern += text("<OEMPRODUCT> wurde vollständig installiert und gestartet")
-    return pattern
 
 
 @pytest.mark.parametrize("interactive", [False, True], ids=["silent", "interactive"])
@@ -135,5 +108,5 @@ def test_every_line_of_an_installation_comes_from_its_catalog(sandbox, env, lang
     else:
         r = sb.run([pkg + "/setup", "-s", "-c", "-r", pkg], env=env)
     assert r.status == 0, r.stdout + r.stderr
-    pattern = expected_output(catalog(lang).gettext, names, interactive, encoding)
+    pattern = install_transcript(catalog(lang).gettext, names, interactive, SHOWN_TITLE, encoding)
     assert re.fullmatch(pattern, r.stdout_bytes), r.stdout_bytes

@@ -213,11 +213,15 @@ def sample():
 
 def test_sample_package_directory_is_complete():
     assert os.access(PACKAGE / "setup", os.X_OK)
-    # The kit's installer: the static x86_64 build, stripped (test_static_kit.py checks the ELF).
-    assert (PACKAGE / "setup").read_bytes() == (BUILD / "kit/setup").read_bytes()
-    assert (PACKAGE / "setup").read_bytes() == (BUILD / "kit/setup-x86_64").read_bytes()
-    sections = subprocess.run(["readelf", "-S", str(PACKAGE / "setup")], capture_output=True,
-                              text=True, check=True).stdout
+    # The kit's installer: the launcher carrying the stripped static builds (test_static_kit.py
+    # checks the ELF files and test_launcher.py the launcher).
+    setup = (PACKAGE / "setup").read_bytes()
+    assert setup == (BUILD / "kit/setup").read_bytes()
+    assert setup.startswith(b"#!/bin/sh\n")
+    assert setup.endswith((BUILD / "kit/setup-i386").read_bytes() +
+                          (BUILD / "kit/setup-x86_64").read_bytes())
+    sections = subprocess.run(["readelf", "-S", str(BUILD / "kit/setup-x86_64")],
+                              capture_output=True, text=True, check=True).stdout
     assert ".text" in sections and ".symtab" not in sections
     for lang in ("de", "en"):
         catalog = f"{lang}/setup.mo"

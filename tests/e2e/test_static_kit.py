@@ -1,10 +1,11 @@
-"""The installer that packages get: fully static, for the right machine, stripped; a package made
-by mkpayload --package installing and uninstalling in root file systems that hold nothing but a
-static busybox and the package, on an x86_64 machine and on one whose kernel reports i686; and
-mkpayload --check telling an installer that is not static or would not start on the machines a
-package serves. This project's machines run kernels without 32-bit support: the static i386
-build runs there under a static user-mode emulator copied into the bare root, which reports an
-i686 processor to it and starts its commands (busybox, natively) as the kernel would."""
+"""The installer that packages get: the launcher carrying the two static programs, each fully
+static, for the right machine, stripped; a package made by mkpayload --package installing and
+uninstalling in root file systems that hold nothing but a static busybox and the package, on an
+x86_64 machine and on one whose kernel reports i686; and mkpayload --check telling an installer
+that is not static or would not start on the machines a package serves. This project's machines
+run kernels without 32-bit support: the static i386 build runs there under a static user-mode
+emulator copied into the bare root, which reports an i686 processor to it and starts its
+commands (busybox, natively) as the kernel would."""
 
 import hashlib
 import os
@@ -16,7 +17,7 @@ from pathlib import Path
 import pytest
 
 from bare_root import BareRoot
-from catalog import catalog
+from catalog import catalog, install_transcript, uninstall_transcript
 from sandbox import build_dir
 
 BUILD = Path(build_dir())
@@ -28,7 +29,6 @@ TITLE_PATTERN = rb"[^\n]+"  # the sample package's title with the version the in
 
 # (kit file, ELF class, machine as readelf names it)
 KIT_INSTALLERS = [
-    ("setup", "ELF64", "Advanced Micro Devices X86-64"),
     ("setup-i386", "ELF32", "Intel 80386"),
     ("setup-x86_64", "ELF64", "Advanced Micro Devices X86-64"),
 ]
@@ -59,44 +59,19 @@ def test_the_package_ships_the_kit_installer():
     assert (PACKAGE / "setup").read_bytes() == (KIT / "setup").read_bytes()
 
 
+def test_the_kit_installer_is_the_launcher_with_both_programs():
+    setup = (KIT / "setup").read_bytes()
+    programs = (KIT / "setup-i386").read_bytes() + (KIT / "setup-x86_64").read_bytes()
+    assert setup.startswith(b"#!/bin/sh\n")
+    assert setup.endswith(programs)
+
+
 def selected_entries(pkg, platform_bits):
     """The payload entries an installation with the console tools copies, in archive order."""
     listing = subprocess.run([str(MKPAYLOAD), "--list", str(pkg / "data.zip"), "--components",
                               "2", "--platform", "%x" % platform_bits],
                              capture_output=True, text=True, check=True).stdout.splitlines()
     return [line.split()[1] for line in listing[1:] if line.split()[0] == "yes"]
-
-
-def expected_install_output(tr, names, interactive):
-    """The whole output of an installation without kernel headers, as a pattern over its bytes."""
-    def text(identifier, *args, end="\n"):
-        shown = tr(identifier)
-        return re.escape(((shown % args if args else shown) + end).encode())
-
-    pattern = re.escape(tr("%s Installer").encode()).replace(b"%s", TITLE_PATTERN) + b"\n\n"
-    if interactive:
-        pattern += text("Der CAPI Treiber kann auf diesem System nicht installiert werden.\n")
-        pattern += text("Genauere Informationen finden Sie in der Datei %s.\n", "/root/setup.log")
-        pattern += text("Wollen Sie mit der Installation dennoch fortfahren?", end=" [Y/n] ")
-        pattern += text("Konsolentools installieren?", end=" [Y/n] ")
-        pattern += re.escape(tr("Verfügbarer Platz %s, benötigter Platz %s").encode()).replace(
-            b"%s", rb"\d+(\.\d)?[kMG]B") + b"\n\n"
-        pattern += text("Soll die Installation durchgeführt werden", end=" [Y/n] ")
-    pattern += text("System wird für die Installation vorbereitet...")
-    pattern += text("Dateien werden kopiert...")
-    for name in names:
-        pattern += text("    Kopiere Datei %s", name)
-    pattern += text("Nacharbeiten werden durchgeführt...")
-    pattern += re.escape(tr("<OEMPRODUCT> wurde vollständig installiert und gestartet").encode()
-                         ).replace(re.escape(b"<OEMPRODUCT>"), TITLE_PATTERN) + b"\n"
-    return pattern
-
-
-def expected_uninstall_output(tr):
-    pattern = re.escape(tr("%s Installer").encode()).replace(b"%s", TITLE_PATTERN) + b"\n\n"
-    pattern += re.escape(tr("<OEMPRODUCT> wurde vollständig von Ihrem System entfernt").encode()
-                         ).replace(re.escape(b"<OEMPRODUCT>"), TITLE_PATTERN) + b"\n"
-    return pattern
 
 
 # The system's own CAPI files, which the installation moves aside and the uninstaller puts back.
@@ -107,12 +82,14 @@ LEFT_ON_PURPOSE = {"/root/setup.log", "/run/telvar.lock"}
 
 QEMU_I386 = "/usr/bin/qemu-i386-static"
 # (kit installer shipped as the package's setup, emulator it starts under or None, machine as
-# setarch names it or None, platform bits of the payload listing): the x86_64 machine; the same
-# kernel reporting i686, as the processor check sees an i386 machine; and the i386 installer on an
-# i386 machine, its own processor emulated and the kernel reporting i686 to the commands it runs.
+# setarch names it or None, platform bits of the payload listing): the launcher on the x86_64
+# machine; the x86_64 program on the same kernel reporting i686, as the processor check sees an
+# i386 machine (the launcher would pick the i386 program there, which this kernel cannot start);
+# and the i386 program on an i386 machine, its own processor emulated and the kernel reporting
+# i686 to the commands it runs.
 MACHINES = [
     ("setup", None, None, 0x2),
-    ("setup", None, "i686", 0x1),
+    ("setup-x86_64", None, "i686", 0x1),
     ("setup-i386", QEMU_I386, "i686", 0x1),
 ]
 RUNS = [  # (level options, stdin)
@@ -168,7 +145,7 @@ def test_package_installs_and_uninstalls_exactly_in_a_bare_root(tmp_path, requir
     assert installed.stderr == b""
     names = selected_entries(package, platform_bits)
     assert names, "the payload serves this machine"
-    pattern = expected_install_output(tr, names, not options)
+    pattern = install_transcript(tr, names, not options, TITLE_PATTERN, kernel_refused=True)
     assert re.fullmatch(pattern, installed.stdout), installed.stdout.decode()
     # The system's files are in the backup tree, the package's in their place; the uninstaller
     # is the installer that ran.
@@ -177,12 +154,13 @@ def test_package_installs_and_uninstalls_exactly_in_a_bare_root(tmp_path, requir
         assert during[path] != before[path], path
     assert Path(root.path(PRODUCT + "/uninstall")).read_bytes() == \
         Path(root.path("/pkg/setup")).read_bytes()
+    assert os.listdir(root.path("/tmp")) == []  # the launcher's private directory is gone
 
     removed = root.run([*starter, PRODUCT + "/uninstall"], machine=machine, env=env)
 
     assert removed.returncode == 0, removed.stdout + removed.stderr
     assert removed.stderr == b""
-    assert re.fullmatch(expected_uninstall_output(tr), removed.stdout), removed.stdout.decode()
+    assert re.fullmatch(uninstall_transcript(tr, TITLE_PATTERN), removed.stdout), removed.stdout.decode()
     after = root.snapshot()
     changed = {path for path in set(before) | set(after) if before.get(path) != after.get(path)}
     assert changed == LEFT_ON_PURPOSE, sorted(changed)
@@ -207,12 +185,14 @@ def test_without_home_the_log_goes_to_the_root_directory(tmp_path, require_root,
 NOT_STATIC = ("setup is not a static program: it needs the dynamic loader and shared libraries, "
               "which the machines the package is for may lack")
 NOT_ON_X86_64 = "setup cannot start on x86_64 machines, which the payload serves"
+NOT_ON_I386 = "setup cannot start on i386 machines, which the payload serves"
 CHANGED = "setup does not match SHA256SUMS"
 # (installer put into the sample package, the findings of --check)
 INSTALLERS = [
-    ("kit/setup-x86_64", []),
+    ("kit/setup", []),
+    ("kit/setup-x86_64", [NOT_ON_I386]),
     ("kit/setup-i386", [NOT_ON_X86_64]),
-    ("setup", [NOT_STATIC]),  # the build's own, dynamic x86_64
+    ("setup", [NOT_STATIC, NOT_ON_I386]),  # the build's own, dynamic x86_64
     ("sample-payload/tools/telctl", ["setup is not a program"]),  # a shell script
 ]
 
@@ -233,3 +213,42 @@ def test_check_reports_an_installer_that_would_not_start_where_the_payload_serve
     assert sorted(result.stdout.splitlines()[:-1]) == sorted(
         "mkpayload: %s: %s" % (pkg, finding) for finding in expected)
     assert result.returncode == (1 if expected else 0)
+
+
+SOURCE = Path(__file__).resolve().parents[2]
+
+
+def launcher_of(tmp_path, **programs):
+    """A launcher assembled as the kit assembles it, from the given programs."""
+    out = tmp_path / "launcher"
+    subprocess.run(["sh", str(SOURCE / "cmake/assemble-launcher.sh"),
+                    str(SOURCE / "cmake/launcher.sh.in"), str(out),
+                    *("%s=%s" % item for item in programs.items())], check=True)
+    return out.read_bytes()
+
+
+# (case, the package's setup made from the kit, the findings of --check besides CHANGED)
+LAUNCHERS = [
+    ("dynamic-program-as-i386",
+     lambda tmp: launcher_of(tmp, x86_64=KIT / "setup-x86_64", i386=BUILD / "setup"),
+     ["setup: the i386 program is code for another machine", NOT_STATIC, NOT_ON_I386]),
+    ("x86_64-only",
+     lambda tmp: launcher_of(tmp, x86_64=KIT / "setup-x86_64"), [NOT_ON_I386]),
+    ("cut-short",
+     lambda tmp: (KIT / "setup").read_bytes()[:-1000],
+     ["setup: the file ends 1000 bytes before its last program does: it is cut short"]),
+]
+
+
+@pytest.mark.parametrize("case, make, findings", LAUNCHERS, ids=[row[0] for row in LAUNCHERS])
+def test_check_reads_the_launchers_programs(tmp_path, case, make, findings):
+    pkg = tmp_path / "pkg"
+    shutil.copytree(PACKAGE, pkg)
+    (pkg / "setup").write_bytes(make(tmp_path))
+
+    result = subprocess.run([str(MKPAYLOAD), "--check", str(pkg)], capture_output=True,
+                            text=True, timeout=120)
+
+    assert sorted(result.stdout.splitlines()[:-1]) == sorted(
+        "mkpayload: %s: %s" % (pkg, finding) for finding in findings + [CHANGED])
+    assert result.returncode == 1

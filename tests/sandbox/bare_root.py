@@ -19,15 +19,23 @@ import subprocess
 from typing import Dict, Mapping, Optional, Sequence, Tuple
 
 BUSYBOX = "/bin/busybox"
+# The package's launcher needs uname, mktemp, tail, head, sha256sum, chmod, readlink and rm.
 APPLETS = ["sh", "uname", "cat", "echo", "test", "[", "mkdir", "mknod", "rm", "ln", "ls", "grep",
-           "sed", "sleep", "true", "false"]
+           "sed", "sleep", "true", "false", "mktemp", "tail", "head", "sha256sum", "chmod",
+           "readlink"]
 DIRS = ["bin", "dev", "proc", "tmp", "root", "etc", "run", "usr/bin", "usr/lib", "usr/include",
         "usr/sbin", "sbin", "var/tmp"]
 
-# Run as root by `unshare -m`: the fresh /dev and /proc exist only in the namespace.
+# Run as root by `unshare -m`: the fresh /dev and /proc, and the tmpfs mounts a run asks for
+# (pairs of a directory in the root and mount options, up to "--"), exist only in the namespace.
 ENTER = r"""
 set -e
 root=$1
+shift
+while [ "$1" != -- ]; do
+    mount -t tmpfs -o "$2" bare-tmp "$root$1"
+    shift 2
+done
 shift
 mount -t tmpfs -o mode=0755,size=1m bare-dev "$root/dev"
 mknod -m 0666 "$root/dev/null" c 1 3
@@ -68,15 +76,18 @@ class BareRoot:
         os.chmod(self.path(path), mode)
 
     def run(self, argv: Sequence[str], stdin: bytes = b"", machine: Optional[str] = None,
-            env: Optional[Mapping[str, Optional[str]]] = None, cwd: str = "/") -> subprocess.CompletedProcess:
+            env: Optional[Mapping[str, Optional[str]]] = None, cwd: str = "/",
+            tmpfs: Sequence[Tuple[str, str]] = ()) -> subprocess.CompletedProcess:
         """Runs argv inside the root as root, HOME=/root, nothing else in the environment but
-        PATH and env (a None value there unsets the variable)."""
+        PATH and env (a None value there unsets the variable); tmpfs names directories of the
+        root that get a fresh tmpfs with the given mount options for this run."""
         environment = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root"}
         environment.update(env or {})
         environment = {name: value for name, value in environment.items() if value is not None}
         inner = ["/bin/sh", "-c", 'cd "$0" && exec "$@"', cwd, *argv]
+        mounts = [word for directory, options in tmpfs for word in (directory, options)]
         command = ["unshare", "-m", "--propagation", "private", "sh", "-c", ENTER, "bare-root",
-                   self.root, *inner]
+                   self.root, *mounts, "--", *inner]
         if machine:
             command = ["setarch", machine, *command]
         return subprocess.run(command, input=stdin, capture_output=True, env=environment,
