@@ -52,10 +52,6 @@ const Choice Choices[] = {
     {ComponentGuiTools, "graphical tools"},
 };
 
-// What the module build needs in the product's build directory.
-const char* const DriverBuildFiles[] = {"linux.c", "linux.h", "telmodbase.o"};
-const char* const LibraryVersions[] = {"2", "3"};
-
 const uint32_t CatalogMagic = 0x950412de;
 
 // Enough of the installer to hold its ELF header and program header table.
@@ -305,7 +301,7 @@ using TargetSet = std::set<wxString>;
 // of /usr/lib32 (32-bit); /usr/lib64 gets the same libraries as /usr/lib there.
 std::vector<wxString> LibrariesLacking(const TargetSet& copied, bool wide) {
     std::vector<wxString> lacking;
-    for (const char* version : LibraryVersions) {
+    for (const wxString& version : LibraryVersions()) {
         const wxString link = wxString(NarrowLibraryEntry).Mid(1) + version;
         const wxString library =
             wxString(wide ? WideLibraryEntry : NarrowLibraryEntry).Mid(1) + version;
@@ -332,7 +328,7 @@ std::vector<wxString> HeadersLacking(const TargetSet& copied) {
 
 std::vector<wxString> DriverFilesLacking(const TargetSet& copied) {
     std::vector<wxString> lacking;
-    for (const char* name : DriverBuildFiles)
+    for (const wxChar* name : DriverBuildFiles)
         if (!copied.count(BuildPath(name)))
             lacking.push_back(wxString::Format("%s missing from %s (the module cannot be built)",
                                                name, BuildDirectory()));
