@@ -81,7 +81,7 @@ bool CopyLink(const std::string& source, const std::string& destination) {
     return false;
 }
 
-bool CopyEntry(const std::string& source, const std::string& destination) {
+bool DuplicateEntry(const std::string& source, const std::string& destination) {
     struct stat st;
     if (lstat(source.c_str(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) return CopyLink(source, destination);
@@ -95,5 +95,5 @@ bool CopyEntry(const std::string& source, const std::string& destination) {
 bool MoveEntry(const std::string& source, const std::string& destination) {
     if (rename(source.c_str(), destination.c_str()) == 0) return true;
     if (errno != EXDEV) return false;
-    return CopyEntry(source, destination) && unlink(source.c_str()) == 0;
+    return DuplicateEntry(source, destination) && unlink(source.c_str()) == 0;
 }

@@ -281,7 +281,7 @@ void PackageCheck::CheckEntries() {
             fault =
                 "has a name outside printable ASCII, which the installer cannot decode in "
                 "every locale; where it cannot, the copy fails on it";
-        else if (entry.IsDir || TargetPath(entry).empty())
+        else if (entry.IsDir || InstallationPath(entry).empty())
             fault =
                 "names no file the installer can create; the copy fails on it and the "
                 "installation is taken back";
@@ -349,7 +349,7 @@ void PackageCheck::CheckSelection(const Platform& platform, const Choice& choice
     TargetSet copied;
     for (const ListedEntry& entry : Entries)
         if (!entry.IsDir && IsSelectedBy(entry, {choice.Bits, platform.Bits}))
-            copied.insert(TargetPath(entry));
+            copied.insert(InstallationPath(entry));
     std::vector<wxString> lacking = LibrariesLacking(copied, platform.Bits & PlatformX86_64);
     for (const wxString& what : HeadersLacking(copied)) lacking.push_back(what);
     if (choice.Bits & ComponentDriver)
