@@ -51,19 +51,11 @@ std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backup
     for (const std::string& name : MatchingNames(from, FsPath(pattern))) {
         if (!IsDanglingLinkInto(from + "/" + name, FsPath(ownDir))) names.push_back(name);
     }
-    std::vector<std::string> stayed;
-    if (names.empty()) return stayed;
+    if (names.empty()) return {};
 
     // A backup directory that cannot be made fails each move below, which reports it.
     static_cast<void>(MakeDirectoriesBelow(ownDir, backupDir));
-    const std::string to = FsPath(backupDir);
-    for (const std::string& name : names) {
-        if (MoveEntry(from + "/" + name, to + "/" + name)) continue;
-        wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), ShownPath(from + "/" + name),
-                      ShownPath(to + "/" + name));
-        stayed.push_back(from + "/" + name);
-    }
-    return stayed;
+    return MoveEntries(from, FsPath(backupDir), names);
 }
 
 bool MakeSymlink(const wxString& link, const wxString& target) {
