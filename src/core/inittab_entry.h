@@ -17,7 +17,8 @@ std::string WithServiceEntry(const std::string& text, const wxString& initScript
 std::string WithoutFirstServiceEntry(const std::string& text);
 
 // Both edit the file that a link at path leads to, and replace it in one step. Inserting fails
-// when the file is not there or cannot be read; removing then does nothing, nor when the file has
-// no entry, and a failed write leaves the file as it was.
+// when the file is not there or cannot be read (errno tells why; a machine without the file is
+// no fault); removing then does nothing, nor when the file has no entry, and a failed write
+// leaves the file as it was, its reason on standard error.
 bool InsertServiceEntry(const wxString& path, const wxString& initScript);
 void RemoveServiceEntry(const wxString& path);

@@ -2,22 +2,26 @@
 // installations made.
 #include "core/installation_layout.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 const wxChar ShortName[] = wxT("telvar");
 const wxChar ProductParent[] = wxT("/usr/lib/");
 
-// Run levels by link name; a row with Legacy age is one only earlier installations made.
+// Links by name and the run levels they stand in; deployment makes a link only in the levels
+// listed last, the others only earlier installations made.
 struct RcLinkRow {
     const wxChar* Name;
     const char* Levels;
-    Age Made;
+    const char* CurrentLevels;
 };
+const char AllRunLevels[] = "0123456";
 const RcLinkRow RcLinkTable[] = {
-    {wxT("K08"), "0123456", Age::Legacy}, {wxT("K21"), "01", Age::Current},
-    {wxT("K21"), "23", Age::Legacy},      {wxT("K21"), "4", Age::Current},
-    {wxT("K21"), "5", Age::Legacy},       {wxT("K21"), "6", Age::Current},
-    {wxT("S19"), "235", Age::Current},
+    {wxT("K08"), AllRunLevels, ""},
+    {wxT("K21"), AllRunLevels, ServiceStopLevels},
+    {wxT("S19"), ServiceStartLevels, ServiceStartLevels},
 };
 
 struct PathRow {
@@ -88,6 +92,8 @@ const LibraryLink LibraryLinks[3] = {
     {wxT("libcapi20.so.3"), wxT("3")},
 };
 
+const wxChar* const DriverBuildFiles[3] = {wxT("linux.c"), wxT("linux.h"), wxT("telmodbase.o")};
+
 const BackupRow BackupTable[6] = {
     {wxT("/usr/include"), wxT("/backup/include"), wxT("capi*.h"), BackupKind::Headers,
      Age::Current},
@@ -104,6 +110,8 @@ const BackupRow BackupTable[6] = {
 
 const wxChar* const ToolNames[2] = {wxT("telconf"), wxT("telwatch")};
 
+const char ServiceStartLevels[] = "235";
+const char ServiceStopLevels[] = "0146";
 const wxChar RcLinkProbeDir[] = wxT("/etc/rc0.d");
 
 const wxChar InittabPath[] = wxT("/etc/inittab");
@@ -128,6 +136,15 @@ wxString ProductShortName() {
 
 wxString ProductDirectory() {
     return wxString(ProductParent) + ShortName;
+}
+
+std::vector<wxString> LibraryVersions() {
+    std::vector<wxString> versions;
+    for (const LibraryLink& link : LibraryLinks) {
+        if (std::find(versions.begin(), versions.end(), link.Version) == versions.end())
+            versions.push_back(link.Version);
+    }
+    return versions;
 }
 
 std::vector<Artefact> ToolLinks() {
@@ -199,8 +216,9 @@ std::vector<Artefact> RcLinks() {
     std::vector<Artefact> links;
     for (const RcLinkRow& row : RcLinkTable) {
         for (const char* level = row.Levels; *level; ++level) {
+            const Age made = std::strchr(row.CurrentLevels, *level) ? Age::Current : Age::Legacy;
             links.push_back(
-                {wxString::Format(wxT("/etc/rc%c.d/%s%s"), *level, row.Name, ShortName), row.Made});
+                {wxString::Format(wxT("/etc/rc%c.d/%s%s"), *level, row.Name, ShortName), made});
         }
     }
     return links;

@@ -67,6 +67,12 @@ extern const wxChar* const CatalogLanguages[2];
 extern const wxChar NarrowLibraryEntry[];
 extern const wxChar WideLibraryEntry[];
 extern const LibraryLink LibraryLinks[3];
+// The major versions the links lead to, each once, in the order of the links.
+std::vector<wxString> LibraryVersions();
+
+// What the module build needs in the build directory besides the Makefile: the driver's source
+// and the prebuilt object both Makefiles link with.
+extern const wxChar* const DriverBuildFiles[3];
 
 // The CAPI entries moved into the backup tree, in the order deployment moves them; removal puts
 // every row back, the legacy ones first.
@@ -104,6 +110,10 @@ std::vector<Artefact> InitScripts();
 // Links to the init script: stop links (K21) where its header asks for a stop, start links
 // (S19) where it asks for a start, and the stop links of earlier installations.
 std::vector<Artefact> RcLinks();
+// The run levels the service runs in and those it is stopped in, as digits; the init script's
+// header and its test of the run level name the same ones.
+extern const char ServiceStartLevels[];
+extern const char ServiceStopLevels[];
 // The run-level directory deployment looks for before it makes the links.
 extern const wxChar RcLinkProbeDir[];
 

@@ -70,6 +70,14 @@ TEST(InstallationLayout, RcLinksCurrentAndLegacy) {
     }
 }
 
+// The package check asks for a library of each version the links lead to, once.
+TEST(InstallationLayout, LibraryVersionsNameEveryLinkedVersionOnce) {
+    const std::vector<wxString> versions = LibraryVersions();
+    for (const LibraryLink& link : LibraryLinks) EXPECT_TRUE(Contains(versions, link.Version));
+    for (const wxString& version : versions)
+        EXPECT_EQ(std::count(versions.begin(), versions.end(), version), 1) << version;
+}
+
 // The release comes from uname or from a kernel package's hook call and becomes a directory
 // name and a script argument: anything that could leave the driver directory or pass for an
 // option is refused.

@@ -1,27 +1,53 @@
-// The script writer: every generated text file comes from a constant line template, with
-// "##OEMPATH##" standing for the product directory.
+// The script writer: every generated text file comes from a constant line template, its tokens
+// replaced by the product directory and the service's run levels.
 #include "deploy/script_writer.h"
 
 #include <string>
+#include <vector>
 
+#include "core/installation_layout.h"
 #include "core/setup_log.h"
 #include "os/target_file.h"
 
 namespace {
 
-// UTF-8 without a byte-order mark, every line ended by a line feed.
+// "235" with separator "|" is "2|3|5".
+wxString JoinedLevels(const char* levels, const wxString& separator) {
+    wxString text;
+    for (const char* level = levels; *level; ++level) {
+        if (!text.empty()) text += separator;
+        text += *level;
+    }
+    return text;
+}
+
+struct Token {
+    const wxChar* Name;
+    wxString Value;
+};
+
+std::vector<Token> Tokens(const wxString& productDir) {
+    return {
+        {wxT("##OEMPATH##"), productDir},
+        {wxT("##STARTLEVELS##"), JoinedLevels(ServiceStartLevels, wxT(" "))},
+        {wxT("##STOPLEVELS##"), JoinedLevels(ServiceStopLevels, wxT(" "))},
+        {wxT("##STARTLEVELCASE##"), JoinedLevels(ServiceStartLevels, wxT("|"))},
+    };
+}
+
+}  // namespace
+
 std::string ScriptText(ScriptTemplate lines, const wxString& productDir) {
+    const std::vector<Token> tokens = Tokens(productDir);
     std::string text;
     for (ScriptTemplate line = lines; *line; ++line) {
         wxString expanded(*line);
-        expanded.Replace(wxT("##OEMPATH##"), productDir);
+        for (const Token& token : tokens) expanded.Replace(token.Name, token.Value);
         text += expanded.utf8_str().data();
         text += '\n';
     }
     return text;
 }
-
-}  // namespace
 
 // A link at the path is replaced, never written through; the file takes the path only whole,
 // so a script that could not be written leaves what was there and fails the caller's phase.

@@ -1,5 +1,5 @@
 // The line templates of every generated file, each closed by a null entry. "##OEMPATH##" stands
-// for the product directory.
+// for the product directory, the run-level tokens for the service's levels (see script_writer.h).
 #include "deploy/templates.h"
 
 // Loads the driver built for the running kernel on "start" (building it first when there is none
@@ -215,8 +215,8 @@ const wxChar* const SystemdUnit[] = {
     nullptr,
 };
 
-// Ignores its arguments: entering runlevel 2, 3 or 5 from outside that set starts the driver,
-// leaving the set stops it, so rc links and the inittab entry can share the one script.
+// Ignores its arguments: entering one of the service's run levels from outside them starts the
+// driver, leaving them stops it, so rc links and the inittab entry can share the one script.
 const wxChar* const InitScript[] = {
     wxT("#! /bin/sh"),
     wxT(""),
@@ -224,18 +224,18 @@ const wxChar* const InitScript[] = {
     wxT("# Provides:             telvar"),
     wxT("# Required-Start:       $syslog"),
     wxT("# Required-Stop:        $syslog"),
-    wxT("# Default-Start:        2 3 5"),
-    wxT("# Default-Stop:         0 1 4 6"),
+    wxT("# Default-Start:        ##STARTLEVELS##"),
+    wxT("# Default-Stop:         ##STOPLEVELS##"),
     wxT("# Short-Description:    Telvar CAPI driver"),
     wxT("### END INIT INFO"),
     wxT(""),
     wxT("case $RUNLEVEL in"),
-    wxT("\t2|3|5) loadcapi=Y;;"),
+    wxT("\t##STARTLEVELCASE##) loadcapi=Y;;"),
     wxT("\t*) loadcapi=N;;"),
     wxT("esac"),
     wxT(""),
     wxT("case $PREVLEVEL in"),
-    wxT("\t2|3|5) unloadcapi=Y;;"),
+    wxT("\t##STARTLEVELCASE##) unloadcapi=Y;;"),
     wxT("\t*) unloadcapi=N;;"),
     wxT("esac"),
     wxT(""),

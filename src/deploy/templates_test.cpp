@@ -16,10 +16,10 @@
 
 namespace {
 
+// The text as written, with the product directory's token left standing as the expected texts
+// keep it.
 std::string Joined(ScriptTemplate lines) {
-    std::string text;
-    for (ScriptTemplate line = lines; *line; ++line) text += wxString(*line).utf8_string() + "\n";
-    return text;
+    return ScriptText(lines, wxT("##OEMPATH##"));
 }
 
 // The expected texts are the ones the end-to-end tests compare the installed files with.
@@ -94,8 +94,8 @@ TEST(Templates, InitScriptStartsAndStopsByRunlevelChange) {
 
 // The run levels an init script header line names, such as "2 3 5" after "# Default-Start:".
 wxString HeaderLevels(const wxString& field) {
-    for (ScriptTemplate line = InitScript; *line; ++line) {
-        wxString text(*line);
+    const wxArrayString lines = wxSplit(wxString::FromUTF8(Joined(InitScript)), '\n', '\0');
+    for (const wxString& text : lines) {
         if (text.StartsWith(wxT("# ") + field + wxT(":"))) {
             wxString levels = text.AfterFirst(':');
             levels.Replace(wxT(" "), wxT(""));

@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/log.h>
 
 #include <cerrno>
 #include <climits>
 #include <vector>
 
+#include "os/entry_kind.h"
 #include "os/file_io.h"
 #include "os/partial_file.h"
 #include "os/target_file.h"
@@ -81,7 +83,7 @@ bool CopyLink(const std::string& source, const std::string& destination) {
     return false;
 }
 
-bool CopyEntry(const std::string& source, const std::string& destination) {
+bool DuplicateEntry(const std::string& source, const std::string& destination) {
     struct stat st;
     if (lstat(source.c_str(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) return CopyLink(source, destination);
@@ -95,5 +97,17 @@ bool CopyEntry(const std::string& source, const std::string& destination) {
 bool MoveEntry(const std::string& source, const std::string& destination) {
     if (rename(source.c_str(), destination.c_str()) == 0) return true;
     if (errno != EXDEV) return false;
-    return CopyEntry(source, destination) && unlink(source.c_str()) == 0;
+    return DuplicateEntry(source, destination) && unlink(source.c_str()) == 0;
+}
+
+std::vector<std::string> MoveEntries(const std::string& from, const std::string& to,
+                                     const std::vector<std::string>& names) {
+    std::vector<std::string> stayed;
+    for (const std::string& name : names) {
+        if (MoveEntry(from + "/" + name, to + "/" + name)) continue;
+        wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), ShownPath(from + "/" + name),
+                      ShownPath(to + "/" + name));
+        stayed.push_back(from + "/" + name);
+    }
+    return stayed;
 }

@@ -15,7 +15,11 @@ bool ReadFileHead(const wxString& path, size_t maxBytes, std::string& bytes) {
     const int fd = open(FsPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat status;
-    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    bool ok = fstat(fd, &status) == 0;
+    if (ok && !S_ISREG(status.st_mode)) {
+        ok = false;
+        errno = EINVAL;
+    }
     bytes.clear();
     while (ok && bytes.size() < maxBytes) {
         char block[64 * 1024];
@@ -28,6 +32,8 @@ bool ReadFileHead(const wxString& path, size_t maxBytes, std::string& bytes) {
         }
         bytes.append(block, static_cast<size_t>(got));
     }
+    const int reason = errno;
     close(fd);
+    errno = reason;
     return ok;
 }

@@ -1,4 +1,4 @@
-// The complete write of a block.
+// The complete write and the complete read of a block.
 #include "os/file_io.h"
 
 #include <unistd.h>
@@ -13,6 +13,20 @@ bool WriteAll(int fd, const char* data, size_t size) {
         if (written <= 0) return false;
         data += written;
         size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool ReadWholeAt(int fd, void* buffer, size_t size, off_t offset) {
+    char* at = static_cast<char*>(buffer);
+    while (size > 0) {
+        ssize_t got = pread(fd, at, size, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) errno = 0;
+        if (got <= 0) return false;
+        at += got;
+        size -= static_cast<size_t>(got);
+        offset += got;
     }
     return true;
 }

@@ -1,6 +1,9 @@
 // What every file copy and write shares: the block size, the permission bits a copied file
-// keeps, and a write that goes on until the whole block is out.
+// keeps, a write that goes on until the whole block is out and a read that goes on until the
+// whole block is in.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 
@@ -14,3 +17,7 @@ constexpr int PermissionBits = 0777;
 // Writes the whole block, going on after a signal interrupts the write. False on an error (errno
 // tells which) or when the system takes no byte at all (errno is then 0).
 [[nodiscard]] bool WriteAll(int fd, const char* data, size_t size);
+
+// Reads size bytes from offset into buffer, going on after a signal interrupts the read. False
+// on an error (errno tells which) or when the file ends first (errno is then 0).
+[[nodiscard]] bool ReadWholeAt(int fd, void* buffer, size_t size, off_t offset);

@@ -119,13 +119,7 @@ std::vector<std::string> RestoreFiles(const wxString& backupDir, const wxString&
         }
         return kept;
     }
-    for (const std::string& name : names) {
-        if (MoveEntry(from + "/" + name, to + "/" + name)) continue;
-        wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), ShownPath(from + "/" + name),
-                      ShownPath(to + "/" + name));
-        kept.push_back(from + "/" + name);
-    }
-    return kept;
+    return MoveEntries(from, to, names);
 }
 
 // Entries that cannot be deleted keep the directory itself from going, which the last step tells.

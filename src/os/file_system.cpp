@@ -51,34 +51,35 @@ std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backup
     for (const std::string& name : MatchingNames(from, FsPath(pattern))) {
         if (!IsDanglingLinkInto(from + "/" + name, FsPath(ownDir))) names.push_back(name);
     }
-    std::vector<std::string> stayed;
-    if (names.empty()) return stayed;
+    if (names.empty()) return {};
 
     // A backup directory that cannot be made fails each move below, which reports it.
     static_cast<void>(MakeDirectoriesBelow(ownDir, backupDir));
-    const std::string to = FsPath(backupDir);
-    for (const std::string& name : names) {
-        if (MoveEntry(from + "/" + name, to + "/" + name)) continue;
-        wxLogSysError(wxT("File '%s' couldn't be renamed '%s'"), ShownPath(from + "/" + name),
-                      ShownPath(to + "/" + name));
-        stayed.push_back(from + "/" + name);
-    }
-    return stayed;
+    return MoveEntries(from, FsPath(backupDir), names);
 }
 
 bool MakeSymlink(const wxString& link, const wxString& target) {
     return symlink(target.fn_str(), link.fn_str()) == 0;
 }
 
+namespace {
 // Root later runs scripts out of these directories: a careless umask must not leave them open
-// to everyone, nor a strict one close them to the users of the tools.
+// to everyone, nor a strict one close them to the users of the tools. A directory that keeps the
+// umask's mode was not made as asked.
+bool SetDirectoryMode(const std::string& path) {
+    if (chmod(path.c_str(), DirectoryMode) == 0) return true;
+    wxLogSysError(wxT("can't create directory '%s'"), ShownPath(path));
+    return false;
+}
+}  // namespace
+
 bool MakeDirectory(const wxString& dir) {
     const std::string path = FsPath(dir);
     if (mkdir(path.c_str(), DirectoryMode) != 0) {
         wxLogSysError(wxT("can't create directory '%s'"), dir);
         return false;
     }
-    return chmod(path.c_str(), DirectoryMode) == 0;
+    return SetDirectoryMode(path);
 }
 
 // Each missing component is made in turn; one that exists, as a directory or a link to one, is
@@ -88,7 +89,7 @@ bool MakeDirectories(const wxString& dir) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (mkdir(part.c_str(), DirectoryMode) == 0) {
-            if (chmod(part.c_str(), DirectoryMode) != 0) return false;
+            if (!SetDirectoryMode(part)) return false;
         } else if (errno != EEXIST) {
             wxLogSysError(wxT("can't create directory '%s'"), ShownPath(part));
             return false;
@@ -130,7 +131,7 @@ bool MakeDirectoriesBelow(const wxString& root, const wxString& dir) {
             return false;
         }
         if (mkdir(part.c_str(), DirectoryMode) == 0) {
-            if (chmod(part.c_str(), DirectoryMode) != 0) return false;
+            if (!SetDirectoryMode(part)) return false;
         } else if (errno != EEXIST || lstat(part.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) {
             wxLogSysError(wxT("can't create directory '%s'"), ShownPath(part));
             return false;

@@ -1,6 +1,6 @@
 // File-system primitives: copy, move and link without ever writing through a link. Each returns
 // whether it did what it says; the reason for a failure goes to standard error, as the toolkit's
-// own file functions report it.
+// own file functions report it, except where errno is said to tell it.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -46,9 +46,10 @@ constexpr int DirectoryMode = 0755;
 // link to one.
 bool IsRealDirectoryBelow(const wxString& root, const wxString& dir);
 
-// Sets the permission bits of the entry at path, following a link.
+// Sets the permission bits of the entry at path, following a link; errno tells why it could not.
 [[nodiscard]] bool SetPermissions(const wxString& path, int mode);
 
 // Makes link a symbolic link to target; false when something is in the way or the directory is
-// missing.
+// missing, which callers expect where the system has an entry of its own: errno tells which, and
+// nothing is said on standard error.
 [[nodiscard]] bool MakeSymlink(const wxString& link, const wxString& target);

@@ -16,5 +16,6 @@ time_t CurrentTime();
 wxString KernelReleaseName();
 wxString MachineName();
 
-// Free bytes for the administrator on the file system of dir, which must exist.
+// Free bytes for the administrator on the file system of dir, which must exist; false with the
+// toolkit's reason on standard error when they cannot be had.
 [[nodiscard]] bool FreeDiskSpace(const wxString& dir, wxLongLong_t& bytes);

@@ -28,7 +28,9 @@ bool ReadFileBehindLinks(const wxString& path, wxString& realPath, std::string& 
         if (n < 0) break;
         contents.append(buffer, static_cast<size_t>(n));
     }
+    const int reason = errno;
     close(fd);
+    errno = reason;
     realPath = wxString(resolved, *wxConvFileName);
     return n == 0;
 }

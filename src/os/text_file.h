@@ -10,7 +10,8 @@
 class wxRegEx;
 
 // Reads the whole file that path names, through any links, and gives the path it really lies at,
-// so that an edit replaces that file and a link to it stays. False when it cannot be read.
+// so that an edit replaces that file and a link to it stays. False when it cannot be read: errno
+// tells why, and nothing is said on standard error (a machine without the file is no fault).
 [[nodiscard]] bool ReadFileBehindLinks(const wxString& path, wxString& realPath,
                                        std::string& contents);
 

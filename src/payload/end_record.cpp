@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "os/file_io.h"
 #include "payload/little_endian.h"
 
 namespace {
@@ -21,17 +22,6 @@ const size_t MaxCommentSize = 0xffff;
 const uint64_t CentralRecordSize = 46;
 // The 16-bit count that tells the reader to look for the 64-bit record.
 const uint16_t CountInZip64 = 0xffff;
-
-bool ReadAt(int fd, unsigned char* buffer, size_t size, off_t offset) {
-    while (size > 0) {
-        ssize_t got = pread(fd, buffer, size, offset);
-        if (got <= 0) return false;
-        buffer += got;
-        size -= static_cast<size_t>(got);
-        offset += got;
-    }
-    return true;
-}
 
 // The position of the end record in tail (the file's last bytes): the last signature whose
 // comment length reaches exactly to the end of the file.
@@ -49,14 +39,15 @@ std::optional<size_t> FindEndRecord(const std::vector<unsigned char>& tail) {
 std::optional<uint64_t> Zip64EntryCount(int fd, off_t endOffset) {
     if (endOffset < static_cast<off_t>(Zip64LocatorSize)) return std::nullopt;
     unsigned char locator[Zip64LocatorSize];
-    if (!ReadAt(fd, locator, sizeof locator, endOffset - static_cast<off_t>(Zip64LocatorSize)) ||
+    if (!ReadWholeAt(fd, locator, sizeof locator,
+                     endOffset - static_cast<off_t>(Zip64LocatorSize)) ||
         Get32(locator) != Zip64LocatorSignature) {
         return std::nullopt;
     }
     unsigned char record[Zip64EndSize];
     uint64_t recordOffset = Get64(locator + 8);
     if (recordOffset > static_cast<uint64_t>(endOffset) ||
-        !ReadAt(fd, record, sizeof record, static_cast<off_t>(recordOffset)) ||
+        !ReadWholeAt(fd, record, sizeof record, static_cast<off_t>(recordOffset)) ||
         Get32(record) != Zip64EndSignature) {
         return std::nullopt;
     }
@@ -70,7 +61,7 @@ std::optional<uint64_t> CountOfOpenFile(int fd) {
         std::min<off_t>(info.st_size, static_cast<off_t>(EndSize + MaxCommentSize)));
     std::vector<unsigned char> tail(tailSize);
     off_t tailOffset = info.st_size - static_cast<off_t>(tailSize);
-    if (!ReadAt(fd, tail.data(), tail.size(), tailOffset)) return std::nullopt;
+    if (!ReadWholeAt(fd, tail.data(), tail.size(), tailOffset)) return std::nullopt;
     std::optional<size_t> at = FindEndRecord(tail);
     if (!at) return std::nullopt;
     const off_t endOffset = tailOffset + static_cast<off_t>(*at);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "os/file_io.h"
 #include "payload/little_endian.h"
 
 namespace {
@@ -72,7 +73,7 @@ EntryDataOutcome EntryData::Read(const wxZipEntry& entry, const Sink& sink) {
         case wxZIP_METHOD_STORE:
             return CopyStored(entry, start, sink);
         case wxZIP_METHOD_DEFLATE:
-            return Inflate(entry, start, sink);
+            return CopyDeflated(entry, start, sink);
         default:
             return EntryDataOutcome::Damaged;
     }
@@ -82,7 +83,7 @@ EntryDataOutcome EntryData::Read(const wxZipEntry& entry, const Sink& sink) {
 // central directory's.
 bool EntryData::DataStart(const wxZipEntry& entry, wxFileOffset& start) {
     const wxFileOffset header = entry.GetOffset();
-    if (header < 0 || !ReadAt(header, LocalHeaderSize)) return false;
+    if (header < 0 || !FillInput(header, LocalHeaderSize)) return false;
     if (Get32(In.get()) != LocalHeaderSignature) return false;
     start = header + static_cast<wxFileOffset>(LocalHeaderSize + Get16(In.get() + 26) +
                                                Get16(In.get() + 28));
@@ -96,7 +97,7 @@ EntryDataOutcome EntryData::CopyStored(const wxZipEntry& entry, wxFileOffset sta
     uint32_t crc = 0;
     for (wxFileOffset at = start; left > 0;) {
         size_t block = static_cast<size_t>(std::min<wxFileOffset>(left, InBlockSize));
-        if (!ReadAt(at, block)) return EntryDataOutcome::Damaged;
+        if (!FillInput(at, block)) return EntryDataOutcome::Damaged;
         crc = ZipCrc(crc, In.get(), block);
         if (!sink(reinterpret_cast<const char*>(In.get()), block)) {
             return EntryDataOutcome::WriteFailed;
@@ -109,7 +110,8 @@ EntryDataOutcome EntryData::CopyStored(const wxZipEntry& entry, wxFileOffset sta
 
 // The stream must end within the compressed size and give exactly the directory's length; more
 // output than that is damage found as soon as it appears, not after it was written.
-EntryDataOutcome EntryData::Inflate(const wxZipEntry& entry, wxFileOffset start, const Sink& sink) {
+EntryDataOutcome EntryData::CopyDeflated(const wxZipEntry& entry, wxFileOffset start,
+                                         const Sink& sink) {
     const wxFileOffset size = entry.GetSize();
     wxFileOffset inLeft = entry.GetCompressedSize();
     wxFileOffset at = start;
@@ -120,7 +122,7 @@ EntryDataOutcome EntryData::Inflate(const wxZipEntry& entry, wxFileOffset start,
         bool fed = false;
         if (Stream.Hungry() && inLeft > 0) {
             size_t block = static_cast<size_t>(std::min<wxFileOffset>(inLeft, InBlockSize));
-            if (!ReadAt(at, block)) return EntryDataOutcome::Damaged;
+            if (!FillInput(at, block)) return EntryDataOutcome::Damaged;
             Stream.Feed(In.get(), block);
             at += static_cast<wxFileOffset>(block);
             inLeft -= static_cast<wxFileOffset>(block);
@@ -145,14 +147,6 @@ EntryDataOutcome EntryData::Inflate(const wxZipEntry& entry, wxFileOffset start,
     return whole ? EntryDataOutcome::Whole : EntryDataOutcome::Damaged;
 }
 
-bool EntryData::ReadAt(wxFileOffset offset, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = pread(Descriptor, In.get() + done, size - done,
-                            static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
+bool EntryData::FillInput(wxFileOffset offset, size_t size) {
+    return ReadWholeAt(Descriptor, In.get(), size, static_cast<off_t>(offset));
 }

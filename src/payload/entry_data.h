@@ -39,8 +39,9 @@ class EntryData {
   private:
     bool DataStart(const wxZipEntry& entry, wxFileOffset& start);
     EntryDataOutcome CopyStored(const wxZipEntry& entry, wxFileOffset start, const Sink& sink);
-    EntryDataOutcome Inflate(const wxZipEntry& entry, wxFileOffset start, const Sink& sink);
-    bool ReadAt(wxFileOffset offset, size_t size);
+    EntryDataOutcome CopyDeflated(const wxZipEntry& entry, wxFileOffset start, const Sink& sink);
+    // Reads size bytes of the archive file from offset into In; false when they are not all there.
+    bool FillInput(wxFileOffset offset, size_t size);
 
     int Descriptor = -1;
     wxFileOffset Length = -1;  // of the archive file, taken once: it does not change while read

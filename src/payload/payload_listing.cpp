@@ -85,7 +85,7 @@ wxString TargetText(const ListedEntry& entry) {
     if (!HasTargetDirectory(entry)) return "(no target: unknown directory number)";
     if (!IsPlainFileName(entry.Parsed.FileName))
         return "(no target: not a file name, the copy fails on it)";
-    return TargetPath(entry);
+    return InstallationPath(entry);
 }
 
 Row EntryRow(const ListedEntry& entry, const std::optional<PayloadSelection>& selection) {
@@ -141,7 +141,7 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
     return true;
 }
 
-wxString TargetPath(const ListedEntry& entry) {
+wxString InstallationPath(const ListedEntry& entry) {
     if (!HasTargetDirectory(entry) || !IsPlainFileName(entry.Parsed.FileName)) return "";
     return EntryTargetPath(TargetDirectories()[entry.Parsed.Directory], entry.Parsed.FileName);
 }

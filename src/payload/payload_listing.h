@@ -31,7 +31,7 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
                         wxString& error);
 
 // The path the installer writes the entry to, or "" when it gives the entry no place.
-wxString TargetPath(const ListedEntry& entry);
+wxString InstallationPath(const ListedEntry& entry);
 
 bool IsSelectedBy(const ListedEntry& entry, const PayloadSelection& selection);
 

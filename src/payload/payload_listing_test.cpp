@@ -56,12 +56,12 @@ TEST(PayloadListing, ShowsTargetsAndTheInstallersSelection) {
     ASSERT_TRUE(ReadPayloadListing(MakeArchive(scratch), entries, error)) << error;
     ASSERT_EQ(entries.size(), 5u);
 
-    EXPECT_EQ(TargetPath(entries[0]), "/usr/lib/telvar/build/linux.c");
-    EXPECT_EQ(TargetPath(entries[1]), "/usr/lib/telvar/telconf");
+    EXPECT_EQ(InstallationPath(entries[0]), "/usr/lib/telvar/build/linux.c");
+    EXPECT_EQ(InstallationPath(entries[1]), "/usr/lib/telvar/telconf");
     // Relative to the working directory, as the copy writes it.
-    EXPECT_EQ(TargetPath(entries[3]), "here.txt");
+    EXPECT_EQ(InstallationPath(entries[3]), "here.txt");
     EXPECT_FALSE(entries[4].InFormat);
-    EXPECT_EQ(TargetPath(entries[4]), "");
+    EXPECT_EQ(InstallationPath(entries[4]), "");
     EXPECT_EQ(entries[1].Mode, 0755);
     EXPECT_EQ(entries[1].Size, 10);
 
@@ -141,8 +141,8 @@ TEST(PayloadListing, FlagsEntriesTheInstallerCannotPlace) {
     EXPECT_FALSE(IsSelectedBy(entries[0], driver));
     EXPECT_TRUE(IsSelectedBy(entries[1], driver));
     EXPECT_TRUE(IsSelectedBy(entries[3], driver));
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(TargetPath(entries[i]), "") << entries[i].Name;
-    EXPECT_EQ(TargetPath(entries[3]), "/usr/lib/telvar/build/ok.c");
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(InstallationPath(entries[i]), "") << entries[i].Name;
+    EXPECT_EQ(InstallationPath(entries[3]), "/usr/lib/telvar/build/ok.c");
 
     const wxString text = FormatPayloadListing(entries, driver);
     EXPECT_TRUE(text.Contains("7/1/0/x     (no target: unknown directory number)")) << text;

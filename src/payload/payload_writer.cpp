@@ -53,7 +53,7 @@ wxZipEntry* MakeEntry(const ManifestEntry& line, const SourceAttributes& attribu
     return entry;
 }
 
-bool CopyData(const wxString& source, wxZipOutputStream& zip) {
+bool AddSourceData(const wxString& source, wxZipOutputStream& zip) {
     wxFFileInputStream input(source);
     if (!input.IsOk()) return false;
     std::vector<char> block(CopyBlockSize);
@@ -73,7 +73,7 @@ bool AddEntry(const ManifestEntry& line, wxZipOutputStream& zip, wxString& error
                                  strerror(errno));
         return false;
     }
-    if (!zip.PutNextEntry(MakeEntry(line, attributes)) || !CopyData(line.SourcePath, zip) ||
+    if (!zip.PutNextEntry(MakeEntry(line, attributes)) || !AddSourceData(line.SourcePath, zip) ||
         !zip.CloseEntry()) {
         error = wxString::Format("line %d: cannot copy %s into the archive", line.Line,
                                  line.SourcePath);

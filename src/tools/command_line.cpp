@@ -110,7 +110,7 @@ const ModeName ModeNames[] = {
     {ToolMode::Check, InCheck, "--check"},
 };
 
-const ModeName& NameOf(ToolMode mode) {
+const ModeName& ModeNameOf(ToolMode mode) {
     for (const ModeName& name : ModeNames)
         if (name.Mode == mode) return name;
     return ModeNames[0];
@@ -138,10 +138,10 @@ wxString OptionError(int result, char** argv) {
     return wxString::Format("unknown option '%s'", option);
 }
 
-bool SetMode(ToolOptions& options, ToolMode mode, wxString& error) {
+bool ChooseMode(ToolOptions& options, ToolMode mode, wxString& error) {
     if (options.Mode != ToolMode::Build && options.Mode != mode) {
-        error = wxString::Format("%s and %s do not go together", NameOf(options.Mode).Name,
-                                 NameOf(mode).Name);
+        error = wxString::Format("%s and %s do not go together", ModeNameOf(options.Mode).Name,
+                                 ModeNameOf(mode).Name);
         return false;
     }
     options.Mode = mode;
@@ -186,12 +186,12 @@ bool TakeOption(int id, const wxString& value, ToolOptions& options, std::vector
             return true;
         case OptPackage:
             options.PackageDir = value;
-            return SetMode(options, ToolMode::Package, error);
+            return ChooseMode(options, ToolMode::Package, error);
         case OptCheck:
             options.PackageDir = value;
-            return SetMode(options, ToolMode::Check, error);
+            return ChooseMode(options, ToolMode::Check, error);
         case OptList:
-            return SetMode(options, ToolMode::List, error);
+            return ChooseMode(options, ToolMode::List, error);
         case OptComponents:
         case OptPlatform: {
             if (!options.Selection) options.Selection = PayloadSelection{AllComponents, 0};
@@ -207,7 +207,7 @@ bool TakeOption(int id, const wxString& value, ToolOptions& options, std::vector
 
 bool CheckOptionsFitMode(const ToolOptions& options, const std::vector<int>& seen,
                          wxString& error) {
-    const ModeName& mode = NameOf(options.Mode);
+    const ModeName& mode = ModeNameOf(options.Mode);
     for (int id : seen) {
         for (const OptionUse& use : OptionUses) {
             if (use.Id != id || (use.Modes & mode.Bit)) continue;

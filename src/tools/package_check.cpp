@@ -53,10 +53,6 @@ const Choice Choices[] = {
     {ComponentGuiTools, "graphical tools"},
 };
 
-// What the module build needs in the product's build directory.
-const char* const DriverBuildFiles[] = {"linux.c", "linux.h", "telmodbase.o"};
-const char* const LibraryVersions[] = {"2", "3"};
-
 const uint32_t CatalogMagic = 0x950412de;
 
 // Enough of the installer to hold its ELF header and program header table.
@@ -325,7 +321,7 @@ void PackageCheck::CheckEntries() {
             fault =
                 "has a name outside printable ASCII, which the installer cannot decode in "
                 "every locale; where it cannot, the copy fails on it";
-        else if (entry.IsDir || TargetPath(entry).empty())
+        else if (entry.IsDir || InstallationPath(entry).empty())
             fault =
                 "names no file the installer can create; the copy fails on it and the "
                 "installation is taken back";
@@ -345,7 +341,7 @@ using TargetSet = std::set<wxString>;
 // of /usr/lib32 (32-bit); /usr/lib64 gets the same libraries as /usr/lib there.
 std::vector<wxString> LibrariesLacking(const TargetSet& copied, bool wide) {
     std::vector<wxString> lacking;
-    for (const char* version : LibraryVersions) {
+    for (const wxString& version : LibraryVersions()) {
         const wxString link = wxString(NarrowLibraryEntry).Mid(1) + version;
         const wxString library =
             wxString(wide ? WideLibraryEntry : NarrowLibraryEntry).Mid(1) + version;
@@ -372,7 +368,7 @@ std::vector<wxString> HeadersLacking(const TargetSet& copied) {
 
 std::vector<wxString> DriverFilesLacking(const TargetSet& copied) {
     std::vector<wxString> lacking;
-    for (const char* name : DriverBuildFiles)
+    for (const wxChar* name : DriverBuildFiles)
         if (!copied.count(BuildPath(name)))
             lacking.push_back(wxString::Format("%s missing from %s (the module cannot be built)",
                                                name, BuildDirectory()));
@@ -393,7 +389,7 @@ void PackageCheck::CheckSelection(const Platform& platform, const Choice& choice
     TargetSet copied;
     for (const ListedEntry& entry : Entries)
         if (!entry.IsDir && IsSelectedBy(entry, {choice.Bits, platform.Bits}))
-            copied.insert(TargetPath(entry));
+            copied.insert(InstallationPath(entry));
     std::vector<wxString> lacking = LibrariesLacking(copied, platform.Bits & PlatformX86_64);
     for (const wxString& what : HeadersLacking(copied)) lacking.push_back(what);
     if (choice.Bits & ComponentDriver)

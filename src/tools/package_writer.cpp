@@ -50,7 +50,7 @@ bool ReadWholeFile(const wxString& path, std::string& bytes, wxString& error) {
 }
 
 // A directory of the package, made when missing; never one reached through a link.
-bool MakeDirectory(const wxString& path, wxString& error) {
+bool MakePackageDirectory(const wxString& path, wxString& error) {
     struct stat info;
     if (lstat(path.fn_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return true;
@@ -124,9 +124,9 @@ bool WriteChecksums(const wxString& dir, wxString& error) {
 bool WriteFiles(const ToolOptions& options, const std::vector<ManifestEntry>& entries,
                 const std::vector<PackageContent>& content, wxString& error) {
     const wxString& dir = options.PackageDir;
-    if (!MakeDirectory(dir, error)) return false;
+    if (!MakePackageDirectory(dir, error)) return false;
     for (const wxChar* subdir : CatalogLanguages)
-        if (!MakeDirectory(dir + "/" + subdir, error)) return false;
+        if (!MakePackageDirectory(dir + "/" + subdir, error)) return false;
     if (!WritePayload(entries, dir + "/" + PayloadName, error)) return false;
     for (const PackageContent& file : content)
         if (!WriteWholeFile(dir + "/" + file.Path, file.Bytes, file.Mode, error)) return false;
