@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/abort_signal.h"
+#include "testing/abort_handler.h"
 #include "testing/scratch.h"
 
 namespace {
@@ -30,16 +31,8 @@ std::string Listing(const std::string& dir) {
     return listing;
 }
 
-class RunLockTest : public testing::Test {
+class RunLockTest : public WithAbortHandler {
   protected:
-    void SetUp() override {
-        ClearAbortSignal();
-        InstallAbortHandler();
-    }
-    void TearDown() override {
-        RestoreAbortHandler();
-        ClearAbortSignal();
-    }
     wxString LockPath() const { return wxString(scratch_.Path() + "/telvar.lock"); }
 
     ScratchDir scratch_;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/console_installer.h"
+#include "testing/abort_handler.h"
 #include "testing/scratch.h"
 
 namespace {
@@ -17,16 +18,8 @@ RunOptions QuietOptions() {
     return options;
 }
 
-class AbortSignal : public testing::Test {
+class AbortSignal : public WithAbortHandler {
   protected:
-    void SetUp() override {
-        ClearAbortSignal();
-        InstallAbortHandler();
-    }
-    void TearDown() override {
-        RestoreAbortHandler();
-        ClearAbortSignal();
-    }
     Branding branding_;
     SetupLog log_;
     ConsoleInstaller installer_{QuietOptions(), branding_, log_};
