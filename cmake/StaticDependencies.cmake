@@ -17,17 +17,20 @@ else()
   message(FATAL_ERROR "SETUP_STATIC_ARCH must be i386 or x86_64, not ${SETUP_STATIC_ARCH}")
 endif()
 
-# The newest build of a source package for this architecture: its version is in the name.
+# Where a source package's build for this architecture is: the script that builds it names the
+# prefix (version and configuration are part of the name), so the two cannot disagree, and a
+# changed configuration is never linked from an older build.
+set(static_libs_script ${CMAKE_SOURCE_DIR}/scripts/setup.d/static-libs.sh)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${static_libs_script})
 function(static_prefix result source)
-  file(GLOB prefixes LIST_DIRECTORIES true
-    ${SETUP_STATIC_CACHE}/${source}-*-${SETUP_STATIC_ARCH}/.complete)
-  list(SORT prefixes)
-  list(POP_BACK prefixes newest)
-  if(NOT newest)
-    message(FATAL_ERROR "No static ${source} for ${SETUP_STATIC_ARCH} in ${SETUP_STATIC_CACHE}: "
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env TELVAR_STATIC_CACHE=${SETUP_STATIC_CACHE}
+      bash ${static_libs_script} --prefix ${source} ${SETUP_STATIC_ARCH}
+    OUTPUT_VARIABLE prefix OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT EXISTS ${prefix}/.complete)
+    message(FATAL_ERROR "No static ${source} for ${SETUP_STATIC_ARCH} at ${prefix}: "
       "run scripts/setup-machine (scripts/setup.d/static-libs.sh builds it).")
   endif()
-  get_filename_component(prefix ${newest} DIRECTORY)
   set(${result} ${prefix} PARENT_SCOPE)
 endfunction()
 static_prefix(static_wx wxwidgets3.2)
