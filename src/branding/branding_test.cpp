@@ -7,26 +7,14 @@
 
 #include "branding/oem_info.h"
 #include "core/source_dir.h"
+#include "testing/package_dir.h"
 #include "testing/scratch.h"
 
 namespace {
 
 const std::string AcmeFile = "[OEM]\nAppTitle=Acme ISDN\n";
 
-// A home directory (where a relative OEM path leads) and a package directory for each test.
-class BrandingTest : public testing::Test {
-  protected:
-    BrandingTest() : Home("HOME", Scratch.Path().c_str()) {
-        wxMkdir(Package);
-        InitSourceDir(Package + "/setup");
-    }
-    ~BrandingTest() override { InitSourceDir(wxEmptyString); }
-
-    ScratchDir Scratch;
-    ScopedEnv Home;
-    std::string Package = Scratch / "pkg";
-    wxLogNull quiet;  // the reader's complaints about broken files go nowhere
-};
+class BrandingTest : public WithPackageDir {};
 }  // namespace
 
 TEST_F(BrandingTest, PackageBrandingFillsTheTable) {

@@ -8,24 +8,12 @@
 #include <regex>
 
 #include "core/source_dir.h"
+#include "testing/package_dir.h"
 #include "testing/scratch.h"
 
 namespace {
 
-// A home directory and a package directory of their own for each test.
-class OemInfo : public testing::Test {
-  protected:
-    OemInfo() : Home("HOME", Scratch.Path().c_str()) {
-        wxMkdir(Package);
-        InitSourceDir(Package + "/setup");
-    }
-    ~OemInfo() override { InitSourceDir(wxEmptyString); }
-
-    ScratchDir Scratch;
-    ScopedEnv Home;
-    std::string Package = Scratch / "pkg";
-    wxLogNull quiet;  // the reader's complaints about broken files go nowhere
-};
+class OemInfo : public WithPackageDir {};
 }  // namespace
 
 TEST(VersionSuffix, IsVersionAndRevision) {
