@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <map>
 #include <random>
 #include <set>
 
@@ -38,16 +39,16 @@ Record& TheRecord() {
     return record;
 }
 
+// Names already recorded for targets about to be written, each target's in the order made.
+std::multimap<std::string, std::string>& Reserved() {
+    static std::multimap<std::string, std::string> reserved;
+    return reserved;
+}
+
 void CloseRecord() {
     Record& record = TheRecord();
     if (record.Fd >= 0) close(record.Fd);
     record.Fd = -1;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string NameOf(const std::string& path) {
@@ -58,14 +59,6 @@ std::string NameOf(const std::string& path) {
 // A file that only this program's user can have made, under no other name.
 bool IsOwnSingleFile(const struct stat& entry) {
     return S_ISREG(entry.st_mode) && entry.st_nlink == 1 && entry.st_uid == geteuid();
-}
-
-// The record's own directory entry must survive a crash as well as the names in it.
-void SyncDirectory(const std::string& dir) {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    static_cast<void>(fsync(fd));
-    close(fd);
 }
 
 bool OpenRecord() {
@@ -81,22 +74,37 @@ bool OpenRecord() {
         close(fd);
         return false;
     }
+    // The record's own directory entry must survive a crash as well as the names in it.
     SyncDirectory(DirectoryOf(record.Path));
     record.Fd = fd;
     return true;
 }
 
+void AbandonRecord() {
+    CloseRecord();  // a damaged record is not written to again in this run
+    TheRecord().Path.clear();
+}
+
+void Append(std::string& entries, char what, const std::string& path) {
+    entries.push_back(what);
+    entries += path;
+    entries.push_back('\0');
+}
+
 // Durable entries reach the disk before the caller goes on; the others may be lost in a crash,
 // which only leaves a name behind whose file is gone.
-void Note(char what, const std::string& path, bool durable) {
+void NoteAll(const std::string& entries, bool durable) {
     if (!OpenRecord()) return;
-    std::string entry = what + path;
-    entry.push_back('\0');
     const int fd = TheRecord().Fd;
-    if (!WriteAll(fd, entry.data(), entry.size()) || (durable && fdatasync(fd) != 0)) {
-        CloseRecord();  // a damaged record is not written to again in this run
-        TheRecord().Path.clear();
+    if (!WriteAll(fd, entries.data(), entries.size()) || (durable && fdatasync(fd) != 0)) {
+        AbandonRecord();
     }
+}
+
+void Note(char what, const std::string& path, bool durable) {
+    std::string entry;
+    Append(entry, what, path);
+    NoteAll(entry, durable);
 }
 
 std::string RandomPart() {
@@ -112,12 +120,29 @@ std::string NewPartialName(const std::string& target) {
     return target.substr(0, nameStart) + "." + target.substr(nameStart) + Mark + RandomPart();
 }
 
-// Tries fresh names until one is free; make returns false with errno when it fails.
+// The name reserved first for target, taken out of the reservation; empty when there is none.
+std::string TakeReservedName(const std::string& target) {
+    auto& reserved = Reserved();
+    const auto found = reserved.find(target);
+    if (found == reserved.end()) return "";
+    std::string name = found->second;
+    reserved.erase(found);
+    return name;
+}
+
+// Tries a reserved name, then fresh names, until one is free; make returns false with errno when
+// it fails.
 template <typename Make>
 bool MakeUnderPartialName(const std::string& target, std::string& name, Make make) {
+    std::string reserved = TakeReservedName(target);
     for (int tries = 0; tries < CreationTries; ++tries) {
-        name = NewPartialName(target);
-        Note(Made, name, true);
+        if (reserved.empty()) {
+            name = NewPartialName(target);
+            Note(Made, name, true);
+        } else {
+            name.swap(reserved);
+            reserved.clear();
+        }
         if (make(name)) return true;
         const int reason = errno;
         // Somebody else's entry may bear the name: it must never count as ours.
@@ -198,7 +223,26 @@ bool IsPartialFileName(const std::string& name) {
 
 void KeepPartialNamesIn(const std::string& recordPath) {
     CloseRecord();
+    Reserved().clear();
     TheRecord().Path = recordPath;
+}
+
+void ReservePartialNames(const std::vector<std::string>& targets) {
+    ReleasePartialNames();
+    std::string entries;
+    for (const std::string& target : targets) {
+        const std::string name = NewPartialName(target);
+        Reserved().emplace(target, name);
+        Append(entries, Made, name);
+    }
+    if (!entries.empty()) NoteAll(entries, true);
+}
+
+void ReleasePartialNames() {
+    std::string entries;
+    for (const auto& reservation : Reserved()) Append(entries, Gone, reservation.second);
+    Reserved().clear();
+    if (!entries.empty()) NoteAll(entries, false);
 }
 
 int CreatePartialFile(const std::string& target, std::string& name) {

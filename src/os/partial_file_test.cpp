@@ -167,4 +167,46 @@ TEST_F(PartialFileTest, NamesSitBesideTheTargetAndAreRecognised) {
     for (const auto& n : names) EXPECT_EQ(IsPartialFileName(n.name), n.partial) << n.name;
 }
 
+// The entries of the record as written, each "+" or "-" and a path.
+std::vector<std::string> RecordEntries(const std::string& record) {
+    std::vector<std::string> entries;
+    const std::string bytes = ReadFile(record);
+    for (size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos;
+         start = end + 1) {
+        entries.push_back(bytes.substr(start, end - start));
+    }
+    return entries;
+}
+
+// A writer of many files records the names of a group at once, before it makes any of them. A
+// reserved name that somebody else's file has taken in the meantime is never counted as ours,
+// and one the writer never used names nothing.
+TEST_F(PartialFileTest, ReservedNamesAreRecordedBeforeTheirFilesExist) {
+    const std::string dir = Scratch.Path();
+    KeepPartialNamesIn(Record);
+    ReservePartialNames({dir + "/made", dir + "/taken", dir + "/unused"});
+    const std::vector<std::string> reserved = RecordEntries(Record);
+    ASSERT_EQ(reserved.size(), 3u);
+    for (const std::string& entry : reserved) {
+        EXPECT_EQ(entry[0], '+') << entry;
+        EXPECT_FALSE(ExistsEntry(entry.substr(1))) << "recorded before it exists: " << entry;
+    }
+    const std::string takenName = reserved[1].substr(1);
+    WriteFile(takenName, "somebody else's", 0600);
+
+    const std::string made = LeftByKilledWriter(dir + "/made");
+    EXPECT_EQ(made, reserved[0].substr(1)) << "the creation takes the reserved name";
+    const std::string taken = LeftByKilledWriter(dir + "/taken");
+    EXPECT_NE(taken, takenName);
+    EXPECT_TRUE(IsPartialFileName(taken.substr(taken.rfind('/') + 1))) << taken;
+    ReleasePartialNames();
+    const std::string unusedName = reserved[2].substr(1);
+    WriteFile(unusedName, "made later by somebody else", 0600);
+    KeepPartialNamesIn("");
+
+    EXPECT_EQ(RemoveRecordedPartialFiles(Record), (std::vector<std::string>{made, taken}));
+    EXPECT_EQ(ReadFile(takenName), "somebody else's");
+    EXPECT_EQ(ReadFile(unusedName), "made later by somebody else");
+}
+
 }  // namespace

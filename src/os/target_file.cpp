@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "os/entry_kind.h"
+#include "os/file_io.h"
 #include "os/partial_file.h"
 
 namespace {
@@ -48,17 +49,6 @@ bool CopyAttribute(const std::string& path, const char* name, int fd) {
     size = lgetxattr(path.c_str(), name, value.data(), value.size());
     if (size < 0) return false;
     return fsetxattr(fd, name, value.data(), static_cast<size_t>(size), 0) == 0;
-}
-
-// The rename is only durable once the directory entry itself has reached the disk. The file is
-// in place whatever this says, so a failure is not the writer's.
-void SyncDirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    static_cast<void>(fsync(fd));
-    close(fd);
 }
 
 }  // namespace
@@ -182,19 +172,30 @@ bool TargetFile::KeepExtendedAttributes() {
     return true;
 }
 
+// The rename is only durable once the directory entry itself has reached the disk.
+bool TargetFile::Commit() {
+    if (!SyncAndClose() || !TakeName()) return false;
+    SyncDirectory(DirectoryOf(Target));
+    return true;
+}
+
 // A close that is interrupted has still released the descriptor, and the data is on the disk
 // by then: only another error makes the file suspect.
-bool TargetFile::Commit() {
+bool TargetFile::SyncAndClose() {
     if (Descriptor < 0) return false;
     if (Calls.Sync(Descriptor) != 0) return Fail("write", errno);
     const int fd = Descriptor;
     Descriptor = -1;
     if (Calls.Close(fd) != 0 && errno != EINTR) return Fail("close", errno);
+    return true;
+}
+
+bool TargetFile::TakeName() {
+    if (Descriptor >= 0 || Temporary.empty()) return false;
     if (Calls.Rename(Temporary.c_str(), Target.c_str()) != 0)
         return Fail("rename a new file to", errno);
     ForgetPartialName(Temporary);
     Temporary.clear();
-    SyncDirectoryOf(Target);
     return true;
 }
 

@@ -81,12 +81,22 @@ class TargetFile {
     // whose every write, sync and close succeeded takes the target's name.
     bool Commit();
 
+    // Commit in two halves, for a group of files that reach the disk together (TargetFileGroup):
+    // the data forced to the disk and the file closed; then the rename, whose directory the
+    // caller syncs.
+    bool SyncAndClose();
+    bool TakeName();
+
     // Removes the temporary file; the target stays as it was.
     void Drop();
 
     // "cannot write PATH: reason" after a failure, else empty.
     const wxString& Failure() const { return Reason; }
     int ErrorNumber() const { return Errno; }
+
+    // The temporary file's descriptor while it is open, else -1.
+    int OpenDescriptor() const { return Descriptor; }
+    const std::string& TargetPath() const { return Target; }
 
   private:
     bool Fail(const char* what, int error);

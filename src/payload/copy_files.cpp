@@ -4,19 +4,35 @@
 
 #include <wx/filename.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/installation_layout.h"
 #include "core/payload_format.h"
 #include "core/source_dir.h"
+#include "os/entry_kind.h"
 #include "os/file_io.h"
 #include "os/file_system.h"
+#include "os/partial_file.h"
 #include "os/target_file.h"
+#include "os/target_file_group.h"
 #include "payload/payload_archive.h"
 
 namespace {
 enum class CopyOutcome { Written, CreateFailed, WriteFailed, ReadFailed };
 
+// An entry the selection wants, with where it goes.
+struct SelectedEntry {
+    std::unique_ptr<wxZipEntry> Entry;
+    PayloadEntryName Name;
+    wxString TargetPath;
+    int Index;
+};
+
+// The copy goes in groups of files that reach the disk together: the names of a group are
+// recorded before any of its files exists, its files are written, and they take their names once
+// the next group is written, which is when the disk has had time to take their data.
 class PayloadCopy {
   public:
     PayloadCopy(const RunPlan& plan, SetupLog& log, const CopyProgress& progress,
@@ -30,8 +46,10 @@ class PayloadCopy {
     bool Run();
 
   private:
-    CopyOutcome CopyEntry(const wxZipEntry& entry, const PayloadEntryName& name,
-                          const wxString& targetPath);
+    std::vector<SelectedEntry> NextGroup(size_t size);
+    bool CopyGroup(std::vector<SelectedEntry>& group);
+    void CommitWritten(TargetFileGroup& files);
+    CopyOutcome CopyEntry(const SelectedEntry& selected);
     void MakeTargetDir(long directory);
 
     const RunPlan& Plan;
@@ -39,6 +57,11 @@ class PayloadCopy {
     const CopyProgress& Progress;
     PayloadArchive& Payload;
     std::vector<bool> DirReady;
+    // The group being written, and the one before it, on its way to the disk.
+    std::unique_ptr<TargetFileGroup> Written = std::make_unique<TargetFileGroup>();
+    std::unique_ptr<TargetFileGroup> Flushing = std::make_unique<TargetFileGroup>();
+    int Index = 0;
+    bool AllWritten = true;
 };
 
 time_t EntryTime(const wxZipEntry& entry) {
@@ -47,42 +70,74 @@ time_t EntryTime(const wxZipEntry& entry) {
 }
 
 bool PayloadCopy::Run() {
-    const int total = Payload.DeclaredEntries();
-    bool result = true;
-    PayloadEntryName name;
-    int index = 0;
-    for (std::unique_ptr<wxZipEntry> entry; (entry = Payload.NextEntry()); ++index) {
-        if (!SelectEntry(*entry, Plan.Components, Plan.Platform, Plan.TargetDirs, name)) {
-            continue;
-        }
-        if (!Progress(Shown(entry->GetInternalName()), index, total)) {
-            // The entry's wording is what earlier versions logged; readers of the log know it.
-            Log.Write(wxT("UICopyFiles returned FALSE"));
-            return false;
-        }
-        MakeTargetDir(name.Directory);
-        wxString targetPath = EntryTargetPath(Plan.TargetDirs[name.Directory], name.FileName);
-        switch (CopyEntry(*entry, name, targetPath)) {
-            case CopyOutcome::Written:
-                break;
-            case CopyOutcome::CreateFailed:
-                Log.Write(wxString::Format(wxT("Couldn't create file %s"), Shown(targetPath)));
-                result = false;
-                break;
-            case CopyOutcome::WriteFailed:
-                Log.Write(wxString::Format(wxT("Couldn't write file %s"), targetPath));
-                result = false;
-                break;
-            case CopyOutcome::ReadFailed:
-                Log.Write(wxString::Format(wxT("Couldn't read file %s"), targetPath));
-                return false;
-        }
+    const size_t groupSize = Written->Capacity();
+    for (std::vector<SelectedEntry> group; !(group = NextGroup(groupSize)).empty();) {
+        if (!CopyGroup(group)) return false;
     }
+    CommitWritten(*Flushing);
     if (Payload.WalkBrokeOff()) {
         Log.Write(wxString::Format(wxT("Couldn't read payload %s"), Payload.Path()));
         return false;
     }
-    return result;
+    return AllWritten;
+}
+
+// The next entries the selection wants, as many as a group holds; none at the end of the walk.
+std::vector<SelectedEntry> PayloadCopy::NextGroup(size_t size) {
+    std::vector<SelectedEntry> group;
+    PayloadEntryName name;
+    while (group.size() < size) {
+        std::unique_ptr<wxZipEntry> entry = Payload.NextEntry();
+        if (!entry) break;
+        const int index = Index++;
+        if (!SelectEntry(*entry, Plan.Components, Plan.Platform, Plan.TargetDirs, name)) continue;
+        wxString targetPath = EntryTargetPath(Plan.TargetDirs[name.Directory], name.FileName);
+        group.push_back({std::move(entry), name, targetPath, index});
+    }
+    return group;
+}
+
+// Whatever stops the copy, the files written whole before it take their names, as they would
+// have had the copy gone on.
+bool PayloadCopy::CopyGroup(std::vector<SelectedEntry>& group) {
+    std::vector<std::string> targets;
+    for (const SelectedEntry& selected : group) targets.push_back(FsPath(selected.TargetPath));
+    ReservePartialNames(targets);
+    const int total = Payload.DeclaredEntries();
+    bool goOn = true;
+    for (const SelectedEntry& selected : group) {
+        if (!Progress(Shown(selected.Entry->GetInternalName()), selected.Index, total)) {
+            // The entry's wording is what earlier versions logged; readers of the log know it.
+            Log.Write(wxT("UICopyFiles returned FALSE"));
+            goOn = false;
+            break;
+        }
+        MakeTargetDir(selected.Name.Directory);
+        const CopyOutcome outcome = CopyEntry(selected);
+        if (outcome == CopyOutcome::CreateFailed) {
+            Log.Write(wxString::Format(wxT("Couldn't create file %s"), Shown(selected.TargetPath)));
+        } else if (outcome == CopyOutcome::WriteFailed) {
+            Log.Write(wxString::Format(wxT("Couldn't write file %s"), selected.TargetPath));
+        } else if (outcome == CopyOutcome::ReadFailed) {
+            Log.Write(wxString::Format(wxT("Couldn't read file %s"), selected.TargetPath));
+            goOn = false;
+            break;
+        }
+        AllWritten = AllWritten && outcome == CopyOutcome::Written;
+    }
+    Written->StartFlush();
+    CommitWritten(*Flushing);
+    std::swap(Written, Flushing);
+    if (!goOn) CommitWritten(*Flushing);
+    ReleasePartialNames();
+    return goOn;
+}
+
+void PayloadCopy::CommitWritten(TargetFileGroup& files) {
+    for (const auto& file : files.Commit()) {
+        Log.Write(wxString::Format(wxT("Couldn't write file %s"), ShownPath(file->TargetPath())));
+        AllWritten = false;
+    }
 }
 
 // The outcome of creating the directory is not looked at: a directory that is missing shows up
@@ -96,25 +151,28 @@ void PayloadCopy::MakeTargetDir(long directory) {
 // A directory entry, a name that would stand for the target directory itself or its parent, and a
 // name whose bytes the locale cannot decode are never created as files. The file takes its name
 // only when it is whole, so a failed or damaged entry leaves the target as it was, and a running
-// program or a mapped library goes on with its old file.
-CopyOutcome PayloadCopy::CopyEntry(const wxZipEntry& entry, const PayloadEntryName& name,
-                                   const wxString& targetPath) {
-    TargetFile file;
-    if (entry.IsDir() || !IsPlainFileName(name.FileName) ||
+// program or a mapped library goes on with its old file. A written file waits in the group.
+CopyOutcome PayloadCopy::CopyEntry(const SelectedEntry& selected) {
+    const wxZipEntry& entry = *selected.Entry;
+    if (entry.IsDir() || !IsPlainFileName(selected.Name.FileName) ||
         IsUndecodable(entry.GetInternalName())) {
         return CopyOutcome::CreateFailed;
     }
-    if (!file.Create(targetPath, UnixMode(entry) & PermissionBits, TargetMode::KeepExisting)) {
+    auto file = std::make_unique<TargetFile>();
+    if (!file->Create(selected.TargetPath, UnixMode(entry) & PermissionBits,
+                      TargetMode::KeepExisting)) {
         return CopyOutcome::CreateFailed;
     }
     // A checksum or length that does not match the directory is a failed read of the file,
     // whatever was written of it.
     EntryDataOutcome data = Payload.ReadData(
-        entry, [&](const char* bytes, size_t size) { return file.Write(bytes, size); });
+        entry, [&](const char* bytes, size_t size) { return file->Write(bytes, size); });
     if (data == EntryDataOutcome::Damaged) return CopyOutcome::ReadFailed;
-    if (data != EntryDataOutcome::Whole) return CopyOutcome::WriteFailed;
-    return file.SetTimes(EntryTime(entry)) && file.Commit() ? CopyOutcome::Written
-                                                            : CopyOutcome::WriteFailed;
+    if (data != EntryDataOutcome::Whole || !file->SetTimes(EntryTime(entry))) {
+        return CopyOutcome::WriteFailed;
+    }
+    Written->Add(std::move(file));
+    return CopyOutcome::Written;
 }
 }  // namespace
 

@@ -321,6 +321,30 @@ TEST_F(PayloadCopyTest, WriteFailuresAreLoggedPerFileAndTheWalkGoesOn) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Product), fs::directory_iterator()), 2);
 }
 
+// Files go to the disk in groups no larger than a share of the descriptors the process may open:
+// with few of them, a payload spans many groups, and every file arrives whole, once.
+TEST_F(PayloadCopyTest, APayloadOfManyGroupsArrivesWhole) {
+    std::vector<ZipItem> items;
+    for (int i = 0; i < 45; ++i) items.push_back({"1/1/0/file" + std::to_string(i), Noise(100, i)});
+    items.push_back({"2/1/0/last", "in another directory"});
+    WriteZip(Archive(), items);
+    rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 40;
+    setrlimit(RLIMIT_NOFILE, &limited);
+    const bool result = Copy();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Calls.size(), items.size());
+    for (int i = 0; i < 45; ++i) {
+        EXPECT_EQ(ReadFile(Product / ("file" + std::to_string(i))), Noise(100, i)) << i;
+    }
+    EXPECT_EQ(ReadFile(Product / "de" / "last"), "in another directory");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Product), fs::directory_iterator()), 46);
+    EXPECT_TRUE(LogMessages().empty());
+}
+
 TEST_F(PayloadCopyTest, TheHookStopsTheCopy) {
     StopAtCall = 2;
     WriteZip(Archive(), {{"1/1/0/first", "1"}, {"1/1/0/second", "2"}, {"1/1/0/third", "3"}});
