@@ -19,7 +19,12 @@
 
 namespace {
 
-const WriteCalls KernelCalls = {CreatePartialFile, write, fsync, close, rename};
+int CheckWritten(int fd) {
+    return sync_file_range(
+        fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
+const WriteCalls KernelCalls = {CreatePartialFile, write, fsync, CheckWritten, close, rename};
 
 mode_t ProcessUmask() {
     const mode_t mask = umask(0);
@@ -182,8 +187,16 @@ bool TargetFile::Commit() {
 // A close that is interrupted has still released the descriptor, and the data is on the disk
 // by then: only another error makes the file suspect.
 bool TargetFile::SyncAndClose() {
+    return Close(Calls.Sync);
+}
+
+bool TargetFile::CloseFlushed() {
+    return Close(Calls.CheckWritten);
+}
+
+bool TargetFile::Close(int (*sync)(int fd)) {
     if (Descriptor < 0) return false;
-    if (Calls.Sync(Descriptor) != 0) return Fail("write", errno);
+    if (sync(Descriptor) != 0) return Fail("write", errno);
     const int fd = Descriptor;
     Descriptor = -1;
     if (Calls.Close(fd) != 0 && errno != EINTR) return Fail("close", errno);

@@ -28,6 +28,9 @@ struct WriteCalls {
     int (*CreateTemporary)(const std::string& target, std::string& name);
     ssize_t (*Write)(int fd, const void* data, size_t size);
     int (*Sync)(int fd);
+    // Once the file system has written everything (syncfs): waits for the file's writing and
+    // fails when it failed, without another costly flush of the disk's cache.
+    int (*CheckWritten)(int fd);
     int (*Close)(int fd);
     int (*Rename)(const char* from, const char* to);
 };
@@ -86,6 +89,9 @@ class TargetFile {
     // caller syncs.
     bool SyncAndClose();
     bool TakeName();
+    // SyncAndClose for a file whose whole file system has been written to the disk since its
+    // last write: only whether its writing failed is asked.
+    bool CloseFlushed();
 
     // Removes the temporary file; the target stays as it was.
     void Drop();
@@ -99,6 +105,7 @@ class TargetFile {
     const std::string& TargetPath() const { return Target; }
 
   private:
+    bool Close(int (*sync)(int fd));
     bool Fail(const char* what, int error);
     bool Fail(int error, const wxString& reason);
     bool SetMode();

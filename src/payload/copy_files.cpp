@@ -16,7 +16,7 @@
 #include "os/file_system.h"
 #include "os/partial_file.h"
 #include "os/target_file.h"
-#include "os/target_file_group.h"
+#include "os/target_file_queue.h"
 #include "payload/payload_archive.h"
 
 namespace {
@@ -48,7 +48,7 @@ class PayloadCopy {
   private:
     std::vector<SelectedEntry> NextGroup(size_t size);
     bool CopyGroup(std::vector<SelectedEntry>& group);
-    void CommitWritten(TargetFileGroup& files);
+    void LogFailures(const TargetFileQueue::Files& failed);
     CopyOutcome CopyEntry(const SelectedEntry& selected);
     void MakeTargetDir(long directory);
 
@@ -57,9 +57,7 @@ class PayloadCopy {
     const CopyProgress& Progress;
     PayloadArchive& Payload;
     std::vector<bool> DirReady;
-    // The group being written, and the one before it, on its way to the disk.
-    std::unique_ptr<TargetFileGroup> Written = std::make_unique<TargetFileGroup>();
-    std::unique_ptr<TargetFileGroup> Flushing = std::make_unique<TargetFileGroup>();
+    TargetFileQueue Written;
     int Index = 0;
     bool AllWritten = true;
 };
@@ -70,11 +68,11 @@ time_t EntryTime(const wxZipEntry& entry) {
 }
 
 bool PayloadCopy::Run() {
-    const size_t groupSize = Written->Capacity();
+    const size_t groupSize = Written.GroupCapacity();
     for (std::vector<SelectedEntry> group; !(group = NextGroup(groupSize)).empty();) {
         if (!CopyGroup(group)) return false;
     }
-    CommitWritten(*Flushing);
+    LogFailures(Written.Finish());
     if (Payload.WalkBrokeOff()) {
         Log.Write(wxString::Format(wxT("Couldn't read payload %s"), Payload.Path()));
         return false;
@@ -125,16 +123,13 @@ bool PayloadCopy::CopyGroup(std::vector<SelectedEntry>& group) {
         }
         AllWritten = AllWritten && outcome == CopyOutcome::Written;
     }
-    Written->StartFlush();
-    CommitWritten(*Flushing);
-    std::swap(Written, Flushing);
-    if (!goOn) CommitWritten(*Flushing);
+    LogFailures(goOn ? Written.EndGroup() : Written.Finish());
     ReleasePartialNames();
     return goOn;
 }
 
-void PayloadCopy::CommitWritten(TargetFileGroup& files) {
-    for (const auto& file : files.Commit()) {
+void PayloadCopy::LogFailures(const TargetFileQueue::Files& failed) {
+    for (const auto& file : failed) {
         Log.Write(wxString::Format(wxT("Couldn't write file %s"), ShownPath(file->TargetPath())));
         AllWritten = false;
     }
@@ -171,7 +166,7 @@ CopyOutcome PayloadCopy::CopyEntry(const SelectedEntry& selected) {
     if (data != EntryDataOutcome::Whole || !file->SetTimes(EntryTime(entry))) {
         return CopyOutcome::WriteFailed;
     }
-    Written->Add(std::move(file));
+    Written.Add(std::move(file));
     return CopyOutcome::Written;
 }
 }  // namespace

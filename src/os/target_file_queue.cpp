@@ -1,0 +1,134 @@
+// The queue of whole files: while one group is written, a helper thread has the file systems
+// write the group before it, then each file's writing is checked, it is renamed, and the
+// directories are synced with the next group's flush.
+#include "os/target_file_queue.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "os/file_io.h"
+
+namespace {
+
+// Beyond this a group saves no more waiting worth its open files.
+const size_t LargestGroup = 256;
+
+// An eighth of the descriptors the process may open: two groups hold a quarter of them at most.
+size_t SpareDescriptors() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return LargestGroup;
+    }
+    return std::max<size_t>(1, static_cast<size_t>(limit.rlim_cur / 8));
+}
+
+bool DeviceOf(const TargetFile& file, dev_t& device) {
+    struct stat entry;
+    const int fd = file.OpenDescriptor();
+    if (fd < 0 || fstat(fd, &entry) != 0) return false;
+    device = entry.st_dev;
+    return true;
+}
+
+// A file system writes everything it holds at once far faster than file by file, each sync
+// waiting for the disk to empty its cache. A flush that fails leaves its files to their own
+// sync. The directories come after, when there is little left for their syncs to wait for.
+template <typename Flushes>
+void FlushFileSystems(Flushes& flushes, const std::set<std::string>& directories) {
+    for (auto& flush : flushes) flush.Written = syncfs(flush.Fd) == 0;
+    for (const std::string& dir : directories) SyncDirectory(dir);
+}
+
+void Append(TargetFileQueue::Files& to, TargetFileQueue::Files&& from) {
+    for (auto& file : from) to.push_back(std::move(file));
+}
+
+}  // namespace
+
+TargetFileQueue::TargetFileQueue() : Room(std::min(LargestGroup, SpareDescriptors())) {}
+
+TargetFileQueue::~TargetFileQueue() {
+    WaitForFlush();
+}
+
+TargetFileQueue::Files TargetFileQueue::EndGroup() {
+    Files failed = CommitFlushed();
+    Flushing = std::move(Writing);
+    Writing.clear();
+    StartFlush(true);
+    return failed;
+}
+
+TargetFileQueue::Files TargetFileQueue::Finish() {
+    Files failed = CommitFlushed();
+    Flushing = std::move(Writing);
+    Writing.clear();
+    StartFlush(false);
+    Append(failed, CommitFlushed());
+    for (const std::string& dir : RenamedIn) SyncDirectory(dir);
+    RenamedIn.clear();
+    return failed;
+}
+
+// The flush takes no signal: the writer's own thread handles them, as it always has. A flush
+// that cannot have a thread of its own is done here and now.
+void TargetFileQueue::StartFlush(bool inBackground) {
+    Flushes.clear();
+    std::set<dev_t> seen;
+    for (const auto& file : Flushing) {
+        dev_t device;
+        if (DeviceOf(*file, device) && seen.insert(device).second) {
+            Flushes.push_back({file->OpenDescriptor(), device, false});
+        }
+    }
+    SyncingDirectories.swap(RenamedIn);
+    RenamedIn.clear();
+    if (!inBackground) return FlushFileSystems(Flushes, SyncingDirectories);
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    try {
+        Flush = std::thread([this] { FlushFileSystems(Flushes, SyncingDirectories); });
+    } catch (const std::system_error&) {
+        FlushFileSystems(Flushes, SyncingDirectories);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void TargetFileQueue::WaitForFlush() {
+    if (Flush.joinable()) Flush.join();
+}
+
+bool TargetFileQueue::IsFlushed(const TargetFile& file) const {
+    dev_t device;
+    if (!DeviceOf(file, device)) return false;
+    return std::any_of(Flushes.begin(), Flushes.end(), [device](const FileSystemFlush& flush) {
+        return flush.Device == device && flush.Written;
+    });
+}
+
+// The renames' directories are synced with the next flush, or by Finish.
+TargetFileQueue::Files TargetFileQueue::CommitFlushed() {
+    WaitForFlush();
+    Files failed, closed;
+    for (auto& file : Flushing) {
+        const bool whole = IsFlushed(*file) ? file->CloseFlushed() : file->SyncAndClose();
+        (whole ? closed : failed).push_back(std::move(file));
+    }
+    Flushing.clear();
+    Flushes.clear();
+    SyncingDirectories.clear();
+    for (auto& file : closed) {
+        if (file->TakeName()) {
+            RenamedIn.insert(DirectoryOf(file->TargetPath()));
+        } else {
+            failed.push_back(std::move(file));
+        }
+    }
+    return failed;
+}

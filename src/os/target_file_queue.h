@@ -1,0 +1,69 @@
+// Whole files written in groups, each group reaching the disk while the next is written: a writer
+// of many files waits for the disk a few times per group instead of three times per file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/target_file.h"
+
+// Each file still appears at its path only whole and on the disk, as with its own Commit: the
+// data of a group is on the disk before any of its files is renamed, and every rename is on the
+// disk by the time Finish returns. Failed files come back with their reason (Failure), their
+// target as it was and no temporary file left.
+class TargetFileQueue {
+  public:
+    TargetFileQueue();
+    TargetFileQueue(const TargetFileQueue&) = delete;
+    TargetFileQueue& operator=(const TargetFileQueue&) = delete;
+    // Waits for the disk's work under way; the files not committed are dropped.
+    ~TargetFileQueue();
+
+    using Files = std::vector<std::unique_ptr<TargetFile>>;
+
+    // As many files as a group may hold open, so that two groups (one written while the other
+    // reaches the disk) never keep the process from opening what it needs.
+    size_t GroupCapacity() const { return Room; }
+
+    // Takes a file whose writes are done and which has not been committed.
+    void Add(std::unique_ptr<TargetFile> file) { Writing.push_back(std::move(file)); }
+
+    // Ends the group being written: the group before it, whose data has reached the disk
+    // meanwhile, takes its names, and this one goes to the disk in the background (with the
+    // renames just made). Returns the files of the earlier group that failed.
+    Files EndGroup();
+
+    // Commits everything added and waits until all of it is on the disk. Returns the files that
+    // failed.
+    Files Finish();
+
+  private:
+    // One file system's flush: through a file on it, and whether it was written whole.
+    struct FileSystemFlush {
+        int Fd;
+        dev_t Device;
+        bool Written;
+    };
+
+    void StartFlush(bool inBackground);
+    void WaitForFlush();
+    Files CommitFlushed();
+    bool IsFlushed(const TargetFile& file) const;
+
+    size_t Room;
+    Files Writing;
+    // The group on its way to the disk, the flushes of its file systems (the flush sets Written,
+    // read once it has ended), and the directories whose renames it makes durable.
+    Files Flushing;
+    std::vector<FileSystemFlush> Flushes;
+    std::set<std::string> SyncingDirectories;
+    // Directories renamed in since the last flush began.
+    std::set<std::string> RenamedIn;
+    std::thread Flush;
+};
