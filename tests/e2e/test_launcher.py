@@ -18,8 +18,9 @@ TEMPLATE = os.path.join(REPO, "cmake", "launcher.sh.in")
 ASSEMBLE = os.path.join(REPO, "cmake", "assemble-launcher.sh")
 CANDIDATES = ["/tmp", "/var/tmp", "/run"]  # the bare root has no /dev/shm
 
-# Each stand-in says which it is, how it was started, where, what it read, and whether the
-# launcher's signals reach it as the default (an ignored one would stay ignored in the program).
+# Each stand-in says which it is, how it was started, where, what it read, whether the
+# launcher's signals reach it as the default (an ignored one would stay ignored in the program),
+# and the locale it got (the launcher runs its own tools in C, the program in the user's).
 STANDIN = r"""#!/bin/sh
 echo "%s"
 echo "argv0=$0"
@@ -28,6 +29,7 @@ echo "cwd=$(pwd)"
 echo "stdin=$(cat)"
 set -- $(grep SigIgn /proc/$$/status)
 echo "signals ignored=$(( 0x$2 & 0x4003 ))"
+echo "locale=${LC_ALL-unset} ${LANG-unset}"
 exit ${STANDIN_STATUS:-0}
 """
 
@@ -56,9 +58,9 @@ def private_dirs_left(root):
             for name in os.listdir(root.path(d))]
 
 
-def standin_output(arch, argv0, args, cwd="/root", stdin=""):
-    return ("%s\nargv0=%s\nargs=%s\ncwd=%s\nstdin=%s\nsignals ignored=0\n"
-            % (arch, argv0, args, cwd, stdin)).encode()
+def standin_output(arch, argv0, args, cwd="/root", stdin="", locale="unset unset"):
+    return ("%s\nargv0=%s\nargs=%s\ncwd=%s\nstdin=%s\nsignals ignored=0\nlocale=%s\n"
+            % (arch, argv0, args, cwd, stdin, locale)).encode()
 
 
 # (case, launcher path in the root, arguments, setarch machine, environment, tmpfs mounts,
@@ -208,8 +210,8 @@ def add_shell_and_cksum(root, shell, cksum=True):
 
 
 # What each shell must do alike, with cksum on the system (coreutils') and without (the bare
-# root's busybox has none, so the launcher checks the SHA-256): (case, setarch machine, tmpfs
-# mounts, a byte of the x86_64 program changed, status, program and where it ran).
+# root's busybox has none, so the launcher checks the SHA-256), for a German user: (case, setarch
+# machine, tmpfs mounts, a byte of the x86_64 program changed, status, program and where it ran).
 SHELL_RUNS = [
     ("x86_64", None, [], False, 7, "x86_64", "/tmp"),
     ("i686", "i686", [], False, 7, "i386", "/tmp"),
@@ -234,16 +236,18 @@ def test_launcher_behaves_alike_under_each_shell(tmp_path, require_root, shell, 
     before = root.snapshot()
 
     result = root.run([SHELLS[shell], "/pkg/setup", "-s"], machine=machine, tmpfs=tmpfs,
-                      env={"STANDIN_STATUS": "7"}, cwd="/root")
+                      env={"STANDIN_STATUS": "7", "LANG": "de_DE.UTF-8"}, cwd="/root")
 
     assert result.returncode == status, result.stderr
     if arch is None:
         assert result.stdout == b""
-        assert result.stderr.decode() == ("/pkg/setup: The installer /pkg/setup is damaged: the "
-                                          "medium or the copy is faulty.\n")
+        assert result.stderr.decode() == ("/pkg/setup: Das Installationsprogramm /pkg/setup ist "
+                                          "beschädigt: der Datenträger oder die Kopie ist "
+                                          "fehlerhaft.\n")
     else:
         assert result.stderr == b""
-        pattern = re.escape(standin_output(arch, "ARGV0", "-p /pkg/setup -s")).replace(
+        pattern = re.escape(standin_output(arch, "ARGV0", "-p /pkg/setup -s",
+                                           locale="unset de_DE.UTF-8")).replace(
             b"ARGV0", re.escape(where).encode() + rb"/setup\.\w{6}/setup")
         assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
     assert root.snapshot() == before
