@@ -8,8 +8,8 @@ template=$1
 output=$2
 shift 2
 
-row() { # architecture offset size sum
-    printf '%-6s %-10s %-10s %s' "$1" "$2" "$3" "$4"
+row() { # architecture offset size crc sum
+    printf '%-6s %-10s %-10s %-10s %s' "$1" "$2" "$3" "$4" "$5"
 }
 
 table_of() { # first offset; rows for "$@" follow on from it
@@ -18,8 +18,9 @@ table_of() { # first offset; rows for "$@" follow on from it
     for entry in "$@"; do
         program=${entry#*=}
         size=$(wc -c <"$program" | tr -d ' ')
+        crc=$(cksum <"$program" | cut -d ' ' -f 1)
         sum=$(sha256sum "$program" | cut -d ' ' -f 1)
-        row "${entry%%=*}" "$offset" "$size" "$sum"
+        row "${entry%%=*}" "$offset" "$size" "$crc" "$sum"
         echo
         offset=$((offset + size))
     done

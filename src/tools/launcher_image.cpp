@@ -1,12 +1,13 @@
 // The launcher's program table: the lines between "programs='" and "'" near the top of the
-// shell text, each "ARCHITECTURE OFFSET SIZE SHA256"; the programs follow the text back to back
-// up to the end of the file.
+// shell text, each "ARCHITECTURE OFFSET SIZE CRC SHA256"; the programs follow the text back to
+// back up to the end of the file.
 #include "tools/launcher_image.h"
 
 #include <algorithm>
 #include <set>
 #include <sstream>
 
+#include "tools/cksum.h"
 #include "tools/sha256.h"
 
 namespace {
@@ -21,9 +22,13 @@ bool IsKnownArchitecture(const std::string& name) {
            std::end(Architectures);
 }
 
-bool IsDecimal(const std::string& text) {
-    return !text.empty() && text.size() <= 15 &&
+bool IsDecimal(const std::string& text, size_t digits = 15) {
+    return !text.empty() && text.size() <= digits &&
            text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool IsCrc(const std::string& text) {
+    return IsDecimal(text, 10) && std::stoull(text) <= UINT32_MAX;
 }
 
 bool IsHexDigest(const std::string& text) {
@@ -33,14 +38,16 @@ bool IsHexDigest(const std::string& text) {
 // One row, or a fault naming what is wrong with it.
 bool ParseRow(const std::string& line, LauncherProgram& program, std::string& fault) {
     std::istringstream fields(line);
-    std::string offset, size, extra;
-    fields >> program.Architecture >> offset >> size >> program.Sha256;
-    if (fields >> extra || !IsDecimal(offset) || !IsDecimal(size) || !IsHexDigest(program.Sha256)) {
-        fault = "program table row \"" + line + "\" is not ARCHITECTURE OFFSET SIZE SHA256";
+    std::string offset, size, crc, extra;
+    fields >> program.Architecture >> offset >> size >> crc >> program.Sha256;
+    if (fields >> extra || !IsDecimal(offset) || !IsDecimal(size) || !IsCrc(crc) ||
+        !IsHexDigest(program.Sha256)) {
+        fault = "program table row \"" + line + "\" is not ARCHITECTURE OFFSET SIZE CRC SHA256";
         return false;
     }
     program.Offset = std::stoull(offset);
     program.Size = std::stoull(size);
+    program.Crc = static_cast<uint32_t>(std::stoull(crc));
     if (!IsKnownArchitecture(program.Architecture)) {
         fault = "program table names an unknown architecture " + program.Architecture;
         return false;
@@ -87,7 +94,11 @@ void ReadPrograms(const std::string& file, LauncherImage& launcher) {
         if (program.Offset >= file.size()) continue;
         const std::string bytes = file.substr(program.Offset, program.Size);
         program.Image = ReadProgramImage(bytes.substr(0, ProgramHeadSize));
-        if (bytes.size() == program.Size && Sha256Hex(bytes) != program.Sha256)
+        if (bytes.size() != program.Size) continue;
+        if (PosixCksum(bytes) != program.Crc)
+            launcher.Faults.push_back("the " + program.Architecture +
+                                      " program does not match its CRC in the table");
+        if (Sha256Hex(bytes) != program.Sha256)
             launcher.Faults.push_back("the " + program.Architecture +
                                       " program does not match its SHA-256 in the table");
     }

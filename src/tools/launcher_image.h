@@ -11,7 +11,8 @@
 struct LauncherProgram {
     std::string Architecture;  // as the table names it: x86_64 or i386
     uint64_t Offset = 0, Size = 0;
-    std::string Sha256;  // as the table gives it
+    uint32_t Crc = 0;    // as cksum gives it: what the launcher checks where the system has cksum
+    std::string Sha256;  // as the table gives it: what it checks elsewhere
     ProgramImage Image;  // the ELF headers at the offset, when the file holds them
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/elf_bytes.h"
+#include "tools/cksum.h"
 #include "tools/sha256.h"
 
 namespace {
@@ -23,11 +24,10 @@ struct Appended {
 };
 
 // The row as the kit writes it: fixed widths, so the text's length does not depend on numbers.
-std::string Row(const std::string& architecture, size_t offset, size_t size,
-                const std::string& sum) {
+std::string Row(const std::string& architecture, size_t offset, const std::string& code) {
     char row[160];
-    snprintf(row, sizeof row, "%-6s %-10zu %-10zu %s\n", architecture.c_str(), offset, size,
-             sum.c_str());
+    snprintf(row, sizeof row, "%-6s %-10zu %-10zu %-10u %s\n", architecture.c_str(), offset,
+             code.size(), PosixCksum(code), Sha256Hex(code).c_str());
     return row;
 }
 
@@ -41,7 +41,7 @@ std::string Launcher(const std::vector<Appended>& programs,
     const auto table = [&](size_t first) {
         std::string rows;
         for (const Appended& program : programs) {
-            rows += Row(program.Architecture, first, program.Code.size(), Sha256Hex(program.Code));
+            rows += Row(program.Architecture, first, program.Code);
             first += program.Code.size();
         }
         return rewrite ? rewrite(rows) : rows;
@@ -55,6 +55,22 @@ const std::string Both = Launcher({{"x86_64", X86_64Code}, {"i386", I386Code}});
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     return text.replace(text.find(from), from.size(), to);
+}
+
+// The i386 row's field at the given index (0 the architecture) replaced, padded to its width.
+std::function<std::string(std::string)> I386Field(int index, const std::string& value) {
+    return [=](std::string rows) {
+        const size_t row = rows.find("i386   ");
+        size_t at = row;
+        for (int field = 0; field < index; ++field)
+            at = rows.find_first_not_of(' ', rows.find(' ', at));
+        const size_t end = rows.find_first_of(" \n", at);
+        return rows.replace(at, end - at, value);
+    };
+}
+
+std::string Mended(std::string digits) {
+    return std::to_string(std::stoull(digits) + 1);
 }
 
 struct LauncherCase {
@@ -93,6 +109,20 @@ const LauncherCase LauncherCases[] = {
     {"a byte of the i386 program changed",
      Replaced(Both, std::string(200, 'b'), "c" + std::string(199, 'b')),
      true,
+     {"the i386 program does not match its CRC in the table",
+      "the i386 program does not match its SHA-256 in the table"},
+     true,
+     true},
+    {"the i386 CRC wrong",
+     Launcher({{"x86_64", X86_64Code}, {"i386", I386Code}},
+              I386Field(3, Mended(std::to_string(PosixCksum(I386Code))))),
+     true,
+     {"the i386 program does not match its CRC in the table"},
+     true,
+     true},
+    {"the i386 SHA-256 wrong",
+     Launcher({{"x86_64", X86_64Code}, {"i386", I386Code}}, I386Field(4, Sha256Hex(X86_64Code))),
+     true,
      {"the i386 program does not match its SHA-256 in the table"},
      true,
      true},
@@ -122,10 +152,18 @@ const LauncherCase LauncherCases[] = {
      {"the program table names x86_64 twice"},
      false,
      false},
-    {"row without its checksum",
-     Text("x86_64 100 200\n"),
+    {"row without its CRC",
+     Text("x86_64 100 200 " + Sha256Hex("") + "\n"),
      true,
-     {"program table row \"x86_64 100 200\" is not ARCHITECTURE OFFSET SIZE SHA256"},
+     {"program table row \"x86_64 100 200 " + Sha256Hex("") +
+      "\" is not ARCHITECTURE OFFSET SIZE CRC SHA256"},
+     false,
+     false},
+    {"a CRC beyond 32 bits",
+     Text("x86_64 100 200 4294967296 " + Sha256Hex("") + "\n"),
+     true,
+     {"program table row \"x86_64 100 200 4294967296 " + Sha256Hex("") +
+      "\" is not ARCHITECTURE OFFSET SIZE CRC SHA256"},
      false,
      false},
     {"empty table", Text(""), true, {"the program table is empty"}, false, false},

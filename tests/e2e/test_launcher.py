@@ -18,8 +18,9 @@ TEMPLATE = os.path.join(REPO, "cmake", "launcher.sh.in")
 ASSEMBLE = os.path.join(REPO, "cmake", "assemble-launcher.sh")
 CANDIDATES = ["/tmp", "/var/tmp", "/run"]  # the bare root has no /dev/shm
 
-# Each stand-in says which it is, how it was started, where, what it read, and whether the
-# launcher's signals reach it as the default (an ignored one would stay ignored in the program).
+# Each stand-in says which it is, how it was started, where, what it read, whether the
+# launcher's signals reach it as the default (an ignored one would stay ignored in the program),
+# and the locale it got (the launcher runs its own tools in C, the program in the user's).
 STANDIN = r"""#!/bin/sh
 echo "%s"
 echo "argv0=$0"
@@ -28,6 +29,7 @@ echo "cwd=$(pwd)"
 echo "stdin=$(cat)"
 set -- $(grep SigIgn /proc/$$/status)
 echo "signals ignored=$(( 0x$2 & 0x4003 ))"
+echo "locale=${LC_ALL-unset} ${LANG-unset}"
 exit ${STANDIN_STATUS:-0}
 """
 
@@ -56,9 +58,9 @@ def private_dirs_left(root):
             for name in os.listdir(root.path(d))]
 
 
-def standin_output(arch, argv0, args, cwd="/root", stdin=""):
-    return ("%s\nargv0=%s\nargs=%s\ncwd=%s\nstdin=%s\nsignals ignored=0\n"
-            % (arch, argv0, args, cwd, stdin)).encode()
+def standin_output(arch, argv0, args, cwd="/root", stdin="", locale="unset unset"):
+    return ("%s\nargv0=%s\nargs=%s\ncwd=%s\nstdin=%s\nsignals ignored=0\nlocale=%s\n"
+            % (arch, argv0, args, cwd, stdin, locale)).encode()
 
 
 # (case, launcher path in the root, arguments, setarch machine, environment, tmpfs mounts,
@@ -127,13 +129,18 @@ def test_launcher_status_zero_passes_through(tmp_path, require_root):
     assert result.stdout.startswith(b"x86_64\n")
 
 
-def add_dash(root):
-    """The host's dash with its libraries: busybox's shell runs its own uname whatever PATH says,
-    dash takes the one PATH finds first."""
-    libraries = re.findall(r"(/\S+) \(0x", subprocess.run(["ldd", "/bin/dash"], capture_output=True,
+def add_host_program(root, program):
+    """A program of the host with its libraries, at the same path in the root."""
+    libraries = re.findall(r"(/\S+) \(0x", subprocess.run(["ldd", program], capture_output=True,
                                                          text=True, check=True).stdout)
-    for path in ["/bin/dash", *libraries]:
+    for path in [program, *libraries]:
         root.add_program(path, path)
+
+
+def add_dash(root):
+    """busybox's shell runs its own uname whatever PATH says, dash takes the one PATH finds
+    first."""
+    add_host_program(root, "/bin/dash")
 
 
 def first_program_offset(setup):
@@ -188,3 +195,103 @@ def test_launcher_refuses_with_one_line_and_runs_nothing(tmp_path, require_root,
     assert result.stdout == b""
     assert result.stderr.decode() == line + "\n"
     assert root.snapshot() == before
+
+
+# Each shell starting the launcher as `sh FILE` does: the bare root's own (busybox), or one copied
+# from the host.
+SHELLS = {"busybox": "/bin/sh", "dash": "/bin/dash", "bash": "/bin/bash"}
+
+
+def add_shell_and_cksum(root, shell, cksum=True):
+    """The shell and (unless told not to) the host's cksum, which the bare root lacks."""
+    for program in ([SHELLS[shell]] if shell != "busybox" else []) + (
+            ["/usr/bin/cksum"] if cksum else []):
+        add_host_program(root, program)
+
+
+# What each shell must do alike, with cksum on the system (coreutils') and without (the bare
+# root's busybox has none, so the launcher checks the SHA-256), for a German user: (case, setarch
+# machine, tmpfs mounts, a byte of the x86_64 program changed, status, program and where it ran).
+SHELL_RUNS = [
+    ("x86_64", None, [], False, 7, "x86_64", "/tmp"),
+    ("i686", "i686", [], False, 7, "i386", "/tmp"),
+    ("noexec-tmp", None, [("/tmp", "noexec")], False, 7, "x86_64", "/var/tmp"),
+    ("changed-byte", None, [], True, 121, None, None),
+]
+
+
+@pytest.mark.parametrize("cksum", [True, False], ids=["cksum", "no-cksum"])
+@pytest.mark.parametrize("shell", SHELLS)
+@pytest.mark.parametrize("case, machine, tmpfs, change, status, arch, where", SHELL_RUNS,
+                         ids=[row[0] for row in SHELL_RUNS])
+def test_launcher_behaves_alike_under_each_shell(tmp_path, require_root, shell, cksum, case,
+                                                 machine, tmpfs, change, status, arch, where):
+    root = BareRoot(str(tmp_path / "bare"), str(assemble(tmp_path)))
+    add_shell_and_cksum(root, shell, cksum)
+    setup = Path(root.path("/pkg/setup"))
+    if change:
+        data = bytearray(setup.read_bytes())
+        data[first_program_offset(setup) + 100] ^= 1
+        setup.write_bytes(bytes(data))
+    before = root.snapshot()
+
+    result = root.run([SHELLS[shell], "/pkg/setup", "-s"], machine=machine, tmpfs=tmpfs,
+                      env={"STANDIN_STATUS": "7", "LANG": "de_DE.UTF-8"}, cwd="/root")
+
+    assert result.returncode == status, result.stderr
+    if arch is None:
+        assert result.stdout == b""
+        assert result.stderr.decode() == ("/pkg/setup: Das Installationsprogramm /pkg/setup ist "
+                                          "beschädigt: der Datenträger oder die Kopie ist "
+                                          "fehlerhaft.\n")
+    else:
+        assert result.stderr == b""
+        pattern = re.escape(standin_output(arch, "ARGV0", "-p /pkg/setup -s",
+                                           locale="unset de_DE.UTF-8")).replace(
+            b"ARGV0", re.escape(where).encode() + rb"/setup\.\w{6}/setup")
+        assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
+    assert root.snapshot() == before
+
+
+# The package directory the program gets is the launcher's with every link resolved, however the
+# launcher was reached: (case, working directory, entries made in the root as (symbolic, hard or
+# directory, path, target), the path run, the -p the program gets, the name its copy has).
+LINKED = [
+    ("relative", "/root", [], "../pkg/setup", "/pkg/setup", "setup"),
+    ("linked-directory", "/root", [("symbolic", "/media", "pkg")], "/media/setup", "/pkg/setup",
+     "setup"),
+    ("linked-launcher", "/root", [("symbolic", "/root/install", "/pkg/setup")], "/root/install",
+     "/pkg/setup", "install"),
+    ("link-through-links", "/root",
+     [("symbolic", "/media", "pkg"), ("symbolic", "/root/here", "../media/setup")], "here",
+     "/pkg/setup", "here"),
+    ("in-a-linked-working-directory", "/media", [("symbolic", "/media", "pkg")], "setup",
+     "/pkg/setup", "setup"),
+    ("dot-dot-after-a-link", "/root",
+     [("directory", "/pkg/sub", None), ("symbolic", "/root/down", "/pkg/sub")], "down/../setup",
+     "/pkg/setup", "setup"),
+    ("root-directory", "/root", [("hard", "/setup", "/pkg/setup")], "/setup", "/setup", "setup"),
+]
+
+
+@pytest.mark.parametrize("shell", SHELLS)
+@pytest.mark.parametrize("case, cwd, links, path, source, name", LINKED,
+                         ids=[row[0] for row in LINKED])
+def test_launcher_passes_its_resolved_package_path(tmp_path, require_root, shell, case, cwd,
+                                                   links, path, source, name):
+    root = BareRoot(str(tmp_path / "bare"), str(assemble(tmp_path)))
+    add_shell_and_cksum(root, shell)
+    for kind, link, target in links:
+        if kind == "symbolic":
+            os.symlink(target, root.path(link))
+        elif kind == "hard":
+            os.link(root.path(target), root.path(link))
+        else:
+            os.mkdir(root.path(link))
+
+    result = root.run([SHELLS[shell], path], cwd=cwd)
+
+    assert result.returncode == 0, result.stderr
+    pattern = re.escape(standin_output("x86_64", "ARGV0", "-p " + source, cwd=cwd)).replace(
+        b"ARGV0", rb"/tmp/setup\.\w{6}/" + re.escape(name).encode())
+    assert re.fullmatch(pattern, result.stdout), result.stdout.decode()

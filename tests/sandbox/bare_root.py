@@ -19,7 +19,8 @@ import subprocess
 from typing import Dict, Mapping, Optional, Sequence, Tuple
 
 BUSYBOX = "/bin/busybox"
-# The package's launcher needs uname, mktemp, tail, head, sha256sum, chmod, readlink and rm.
+# The package's launcher needs uname, mktemp, tail, head, chmod, rm, cksum or (as here, where
+# busybox has none) sha256sum, and readlink when started through a link.
 APPLETS = ["sh", "uname", "cat", "echo", "test", "[", "mkdir", "mknod", "rm", "ln", "ls", "grep",
            "sed", "sleep", "true", "false", "mktemp", "tail", "head", "sha256sum", "chmod",
            "readlink"]
