@@ -56,17 +56,20 @@ bool CopyAttribute(const std::string& path, const char* name, int fd) {
     return fsetxattr(fd, name, value.data(), static_cast<size_t>(size), 0) == 0;
 }
 
+// Where nothing can be looked at, nothing is in the way; the creation then names the reason.
+bool IsReplaceable(bool found, const struct stat& entry) {
+    return !found || S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode);
+}
+
 }  // namespace
 
 const WriteCalls& SystemWriteCalls() {
     return KernelCalls;
 }
 
-// Where nothing can be looked at, nothing is in the way; the creation then names the reason.
 bool IsReplaceableTarget(const std::string& path) {
     struct stat entry;
-    if (lstat(path.c_str(), &entry) != 0) return true;
-    return S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode);
+    return IsReplaceable(lstat(path.c_str(), &entry) == 0, entry);
 }
 
 bool IsReplaceableTarget(const wxString& path) {
@@ -103,17 +106,18 @@ bool TargetFile::Create(const std::string& path, int mode, TargetMode rule) {
     Target = path;
     Reason.clear();
     Errno = 0;
-    if (!IsReplaceableTarget(Target)) {
+    // One look at what stands there now serves both the refusal and the bits kept from it.
+    struct stat old;
+    const bool found = lstat(Target.c_str(), &old) == 0;
+    if (!IsReplaceable(found, old)) {
         return Fail(EEXIST, wxString::Format(wxT("%s is neither a regular file nor a symbolic "
                                                  "link; it is left as it is"),
                                              ShownPath(Target)));
     }
     Descriptor = Calls.CreateTemporary(Target, Temporary);
     if (Descriptor < 0) return Fail("create", errno);
-    struct stat old;
     Mode = rule == TargetMode::Exact ? (mode & 07777) : (mode & ~ProcessUmask() & 07777);
-    if (rule == TargetMode::KeepExisting && lstat(Target.c_str(), &old) == 0 &&
-        S_ISREG(old.st_mode)) {
+    if (rule == TargetMode::KeepExisting && found && S_ISREG(old.st_mode)) {
         Mode = old.st_mode & 07777;
         // Only the administrator may give a file away; anyone else writes only their own files.
         if (fchown(Descriptor, old.st_uid, old.st_gid) != 0 && geteuid() == 0) {
