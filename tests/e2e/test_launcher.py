@@ -416,11 +416,10 @@ def test_launcher_passes_a_signal_to_the_program_once(tmp_path, require_root, sh
         os.kill(launch.program if target == "program" else launch.process.pid, number)
     said = ""
     if taken:
-        for sent in (number, then):
-            if sent != number:
-                os.kill(launch.process.pid, sent)
-            said += "got %s\n" % NAMES[sent]
-            launch.line_until("got %s\n" % NAMES[sent])
+        launch.line_until("got %s\n" % NAMES[number])
+        os.kill(launch.process.pid, then)
+        launch.line_until("got %s\n" % NAMES[then])
+        said = "got %s\ngot %s\n" % (NAMES[number], NAMES[then])
     result = launch.finish(close_input=taken)
 
     assert result == (status, b"", "answer=yes\n" + said)
