@@ -6,7 +6,9 @@ program for, a damaged file and a system with nowhere to run get one line and ru
 
 import os
 import re
+import signal
 import subprocess
+import threading
 from pathlib import Path
 
 import pytest
@@ -18,9 +20,12 @@ TEMPLATE = os.path.join(REPO, "cmake", "launcher.sh.in")
 ASSEMBLE = os.path.join(REPO, "cmake", "assemble-launcher.sh")
 CANDIDATES = ["/tmp", "/var/tmp", "/run"]  # the bare root has no /dev/shm
 
-# Each stand-in says which it is, how it was started, where, what it read, whether the
-# launcher's signals reach it as the default (an ignored one would stay ignored in the program),
-# and the locale it got (the launcher runs its own tools in C, the program in the user's).
+# Each stand-in says which it is, how it was started, where, what it read, which of hang-up,
+# interrupt, quit and termination it starts with ignored (an ignored one would stay ignored in
+# the program), and the locale it got (the launcher runs its own tools in C, the program in the
+# user's). The launcher's own traps must not leave hang-up or termination ignored; interrupt and
+# quit are, as the shell starts every asynchronous command of a script (the installer takes the
+# interrupt itself).
 STANDIN = r"""#!/bin/sh
 echo "%s"
 echo "argv0=$0"
@@ -28,7 +33,7 @@ echo "args=$*"
 echo "cwd=$(pwd)"
 echo "stdin=$(cat)"
 set -- $(grep SigIgn /proc/$$/status)
-echo "signals ignored=$(( 0x$2 & 0x4003 ))"
+echo "signals ignored=$(( 0x$2 & 0x4007 ))"
 echo "locale=${LC_ALL-unset} ${LANG-unset}"
 exit ${STANDIN_STATUS:-0}
 """
@@ -59,7 +64,7 @@ def private_dirs_left(root):
 
 
 def standin_output(arch, argv0, args, cwd="/root", stdin="", locale="unset unset"):
-    return ("%s\nargv0=%s\nargs=%s\ncwd=%s\nstdin=%s\nsignals ignored=0\nlocale=%s\n"
+    return ("%s\nargv0=%s\nargs=%s\ncwd=%s\nstdin=%s\nsignals ignored=6\nlocale=%s\n"
             % (arch, argv0, args, cwd, stdin, locale)).encode()
 
 
@@ -253,6 +258,24 @@ def test_launcher_behaves_alike_under_each_shell(tmp_path, require_root, shell, 
     assert root.snapshot() == before
 
 
+@pytest.mark.parametrize("shell", SHELLS)
+def test_launcher_starts_the_program_with_its_standard_input_closed(tmp_path, require_root,
+                                                                    shell):
+    """Nothing to pass on: the program reads an empty input (/dev/null, which it would open
+    itself) and the launcher goes on as always."""
+    root = BareRoot(str(tmp_path / "bare"), str(assemble(tmp_path)))
+    add_shell_and_cksum(root, shell)
+
+    result = root.run([SHELLS[shell], "-c", 'exec "$0" /pkg/setup <&-', SHELLS[shell]],
+                      env={"STANDIN_STATUS": "7"}, cwd="/root")
+
+    assert (result.returncode, result.stderr) == (7, b"")
+    pattern = re.escape(standin_output("x86_64", "ARGV0", "-p /pkg/setup")).replace(
+        b"ARGV0", rb"/tmp/setup\.\w{6}/setup")
+    assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
+    assert private_dirs_left(root) == []
+
+
 # The package directory the program gets is the launcher's with every link resolved, however the
 # launcher was reached: (case, working directory, entries made in the root as (symbolic, hard or
 # directory, path, target), the path run, the -p the program gets, the name its copy has).
@@ -295,3 +318,128 @@ def test_launcher_passes_its_resolved_package_path(tmp_path, require_root, shell
     pattern = re.escape(standin_output("x86_64", "ARGV0", "-p " + source, cwd=cwd)).replace(
         b"ARGV0", rb"/tmp/setup\.\w{6}/" + re.escape(name).encode())
     assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
+
+
+# The signal tests' program takes its signals itself, as the installer does, which no shell
+# script started by the launcher can do for an interrupt (see STANDIN); a static one, as the
+# bare root has no C library.
+SIGNAL_STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "signal_standin.c")
+
+
+def assemble_signal_standin(tmp_path):
+    pkg = tmp_path / "pkg"
+    pkg.mkdir()
+    standin = tmp_path / "signal-standin"
+    subprocess.run(["cc", "-static", "-O1", "-o", str(standin), SIGNAL_STANDIN], check=True)
+    other = tmp_path / "standin-i386"
+    other.write_text(STANDIN % "i386")
+    subprocess.run(["sh", ASSEMBLE, TEMPLATE, str(pkg / "setup"), "x86_64=%s" % standin,
+                    "i386=%s" % other], check=True)
+    return pkg
+
+
+class Launch:
+    """The launcher started in its own process group with the signal stand-in, which has said it
+    is ready and read the answer given; a guard ends the group should a test hang."""
+
+    def __init__(self, root, shell, env):
+        self.process = root.start([SHELLS[shell], "/pkg/setup", "-s"], cwd="/root",
+                                  env={"STANDIN_STATUS": "9", **env})
+        self.guard = threading.Timer(60, self.end_group)
+        self.guard.start()
+        self.lines = []
+        ready = self.line()
+        self.program = int(ready.split()[1])
+        self.process.stdin.write(b"yes\n")
+        self.process.stdin.flush()
+        self.line()
+
+    def end_group(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def line(self):
+        self.lines.append(self.process.stdout.readline().decode())
+        return self.lines[-1]
+
+    def line_until(self, wanted):
+        while self.line() not in (wanted, ""):
+            pass
+
+    def finish(self, close_input):
+        """Closes the program's input (its end) unless told to wait for it to end first, and
+        returns the launcher's status, what it wrote to stderr and every line of output."""
+        if close_input:
+            self.process.stdin.close()
+        status = self.process.wait()
+        if not close_input:
+            self.process.stdin.close()
+        rest = self.process.stdout.read().decode()
+        stderr = self.process.stderr.read()
+        self.guard.cancel()
+        return status, stderr, "".join(self.lines[1:]) + rest
+
+
+# A duplicate the launcher sent would come before the next signal it passes on, and a program
+# takes every signal that is waiting before it goes on (the last first), so a second signal
+# passed on after the first was seen, and seen in turn, shows that no duplicate came in between.
+NAMES = {signal.SIGHUP: "HUP", signal.SIGINT: "INT", signal.SIGTERM: "TERM"}
+
+# (case, where the signal goes, signal, the program takes its signals, the signal then sent to
+#  the launcher to show there was no duplicate, the launcher's status). A program that takes the
+# signal ends at its input's end with its own status; one that does not dies of it, and the
+# launcher reports 128 + N.
+SIGNALS_SENT = [
+    ("term-taken", "launcher", signal.SIGTERM, True, signal.SIGHUP, 9),
+    ("hup-taken", "launcher", signal.SIGHUP, True, signal.SIGTERM, 9),
+    ("term-default", "launcher", signal.SIGTERM, False, None, 143),
+    ("hup-default", "launcher", signal.SIGHUP, False, None, 129),
+    ("int-to-the-group", "group", signal.SIGINT, True, signal.SIGHUP, 9),
+    ("program-killed-alone", "program", signal.SIGTERM, False, None, 143),
+]
+
+
+@pytest.mark.parametrize("shell", SHELLS)
+@pytest.mark.parametrize("case, target, number, taken, then, status", SIGNALS_SENT,
+                         ids=[row[0] for row in SIGNALS_SENT])
+def test_launcher_passes_a_signal_to_the_program_once(tmp_path, require_root, shell, case,
+                                                      target, number, taken, then, status):
+    root = BareRoot(str(tmp_path / "bare"), str(assemble_signal_standin(tmp_path)))
+    add_shell_and_cksum(root, shell)
+    launch = Launch(root, shell, {} if taken else {"STANDIN_SIGNALS": "default"})
+
+    if target == "group":
+        os.killpg(launch.process.pid, number)
+    else:
+        os.kill(launch.program if target == "program" else launch.process.pid, number)
+    said = ""
+    if taken:
+        launch.line_until("got %s\n" % NAMES[number])
+        os.kill(launch.process.pid, then)
+        launch.line_until("got %s\n" % NAMES[then])
+        said = "got %s\ngot %s\n" % (NAMES[number], NAMES[then])
+    result = launch.finish(close_input=taken)
+
+    assert result == (status, b"", "answer=yes\n" + said)
+    assert private_dirs_left(root) == []
+
+
+@pytest.mark.parametrize("shell", SHELLS)
+def test_launcher_keeps_an_interrupt_sent_to_it_alone(tmp_path, require_root, shell):
+    """The launcher takes signals waiting for it together, so the interrupt has been dealt with
+    when the hang-up sent after it has come through; the termination then shows (see NAMES)
+    that nothing else was passed on before it."""
+    root = BareRoot(str(tmp_path / "bare"), str(assemble_signal_standin(tmp_path)))
+    add_shell_and_cksum(root, shell)
+    launch = Launch(root, shell, {})
+
+    os.kill(launch.process.pid, signal.SIGINT)
+    for marker in (signal.SIGHUP, signal.SIGTERM):
+        os.kill(launch.process.pid, marker)
+        launch.line_until("got %s\n" % NAMES[marker])
+    result = launch.finish(close_input=True)
+
+    assert result == (9, b"", "answer=yes\ngot HUP\ngot TERM\n")
+    assert private_dirs_left(root) == []

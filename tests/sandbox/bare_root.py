@@ -82,6 +82,20 @@ class BareRoot:
         """Runs argv inside the root as root, HOME=/root, nothing else in the environment but
         PATH and env (a None value there unsets the variable); tmpfs names directories of the
         root that get a fresh tmpfs with the given mount options for this run."""
+        command, environment = self._entry(argv, machine, env, cwd, tmpfs)
+        return subprocess.run(command, input=stdin, capture_output=True, env=environment,
+                              timeout=120)
+
+    def start(self, argv: Sequence[str], env: Optional[Mapping[str, Optional[str]]] = None,
+              cwd: str = "/") -> subprocess.Popen:
+        """Starts argv as run does, in a process group of its own that it leads, with pipes for
+        its standard descriptors. Every step of the way in replaces the one before (exec), so
+        the process started is argv's own once it runs: a signal sent to its id reaches argv."""
+        command, environment = self._entry(argv, None, env, cwd, ())
+        return subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=environment, process_group=0)
+
+    def _entry(self, argv, machine, env, cwd, tmpfs):
         environment = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root"}
         environment.update(env or {})
         environment = {name: value for name, value in environment.items() if value is not None}
@@ -91,8 +105,7 @@ class BareRoot:
                    self.root, *mounts, "--", *inner]
         if machine:
             command = ["setarch", machine, *command]
-        return subprocess.run(command, input=stdin, capture_output=True, env=environment,
-                              timeout=120)
+        return command, environment
 
     def snapshot(self) -> Snapshot:
         """Every entry below the root (but /pkg and the namespace's /dev and /proc mount points'
