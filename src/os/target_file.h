@@ -84,7 +84,7 @@ class TargetFile {
     // whose every write, sync and close succeeded takes the target's name.
     bool Commit();
 
-    // Commit in two halves, for a group of files that reach the disk together (TargetFileGroup):
+    // Commit in two halves, for a group of files that reach the disk together (TargetFileQueue):
     // the data forced to the disk and the file closed; then the rename, whose directory the
     // caller syncs.
     bool SyncAndClose();

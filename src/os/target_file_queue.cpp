@@ -35,15 +35,6 @@ bool DeviceOf(const TargetFile& file, dev_t& device) {
     return true;
 }
 
-// A file system writes everything it holds at once far faster than file by file, each sync
-// waiting for the disk to empty its cache. A flush that fails leaves its files to their own
-// sync. The directories come after, when there is little left for their syncs to wait for.
-template <typename Flushes>
-void FlushFileSystems(Flushes& flushes, const std::set<std::string>& directories) {
-    for (auto& flush : flushes) flush.Written = syncfs(flush.Fd) == 0;
-    for (const std::string& dir : directories) SyncDirectory(dir);
-}
-
 void Append(TargetFileQueue::Files& to, TargetFileQueue::Files&& from) {
     for (auto& file : from) to.push_back(std::move(file));
 }
@@ -57,22 +48,32 @@ TargetFileQueue::~TargetFileQueue() {
 }
 
 TargetFileQueue::Files TargetFileQueue::EndGroup() {
-    Files failed = CommitFlushed();
-    Flushing = std::move(Writing);
-    Writing.clear();
-    StartFlush(true);
-    return failed;
+    return PassOn(true);
 }
 
 TargetFileQueue::Files TargetFileQueue::Finish() {
-    Files failed = CommitFlushed();
-    Flushing = std::move(Writing);
-    Writing.clear();
-    StartFlush(false);
+    Files failed = PassOn(false);
     Append(failed, CommitFlushed());
     for (const std::string& dir : RenamedIn) SyncDirectory(dir);
     RenamedIn.clear();
     return failed;
+}
+
+// The group on its way to the disk takes its names, and the group being written follows it.
+TargetFileQueue::Files TargetFileQueue::PassOn(bool inBackground) {
+    Files failed = CommitFlushed();
+    Flushing = std::move(Writing);
+    Writing.clear();
+    StartFlush(inBackground);
+    return failed;
+}
+
+// A file system writes everything it holds at once far faster than file by file, each sync
+// waiting for the disk to empty its cache. A flush that fails leaves its files to their own
+// sync. The directories come after, when there is little left for their syncs to wait for.
+void TargetFileQueue::FlushFileSystems() {
+    for (FileSystemFlush& flush : Flushes) flush.Written = syncfs(flush.Fd) == 0;
+    for (const std::string& dir : SyncingDirectories) SyncDirectory(dir);
 }
 
 // The flush takes no signal: the writer's own thread handles them, as it always has. A flush
@@ -88,14 +89,17 @@ void TargetFileQueue::StartFlush(bool inBackground) {
     }
     SyncingDirectories.swap(RenamedIn);
     RenamedIn.clear();
-    if (!inBackground) return FlushFileSystems(Flushes, SyncingDirectories);
+    if (!inBackground) {
+        FlushFileSystems();
+        return;
+    }
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     try {
-        Flush = std::thread([this] { FlushFileSystems(Flushes, SyncingDirectories); });
+        Flush = std::thread([this] { FlushFileSystems(); });
     } catch (const std::system_error&) {
-        FlushFileSystems(Flushes, SyncingDirectories);
+        FlushFileSystems();
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }

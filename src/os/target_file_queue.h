@@ -51,7 +51,9 @@ class TargetFileQueue {
         bool Written;
     };
 
+    Files PassOn(bool inBackground);
     void StartFlush(bool inBackground);
+    void FlushFileSystems();
     void WaitForFlush();
     Files CommitFlushed();
     bool IsFlushed(const TargetFile& file) const;
