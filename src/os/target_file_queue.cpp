@@ -41,7 +41,8 @@ void Append(TargetFileQueue::Files& to, TargetFileQueue::Files&& from) {
 
 }  // namespace
 
-TargetFileQueue::TargetFileQueue() : Room(std::min(LargestGroup, SpareDescriptors())) {}
+TargetFileQueue::TargetFileQueue(int (*flushFileSystem)(int fd))
+    : FlushFileSystem(flushFileSystem), Room(std::min(LargestGroup, SpareDescriptors())) {}
 
 TargetFileQueue::~TargetFileQueue() {
     WaitForFlush();
@@ -72,7 +73,7 @@ TargetFileQueue::Files TargetFileQueue::PassOn(bool inBackground) {
 // waiting for the disk to empty its cache. A flush that fails leaves its files to their own
 // sync. The directories come after, when there is little left for their syncs to wait for.
 void TargetFileQueue::FlushFileSystems() {
-    for (FileSystemFlush& flush : Flushes) flush.Written = syncfs(flush.Fd) == 0;
+    for (FileSystemFlush& flush : Flushes) flush.Written = FlushFileSystem(flush.Fd) == 0;
     for (const std::string& dir : SyncingDirectories) SyncDirectory(dir);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <memory>
@@ -19,7 +20,8 @@
 // target as it was and no temporary file left.
 class TargetFileQueue {
   public:
-    TargetFileQueue();
+    // The flush of a whole file system is syncfs; tests give one that fails.
+    explicit TargetFileQueue(int (*flushFileSystem)(int fd) = syncfs);
     TargetFileQueue(const TargetFileQueue&) = delete;
     TargetFileQueue& operator=(const TargetFileQueue&) = delete;
     // Waits for the disk's work under way; the files not committed are dropped.
@@ -58,6 +60,7 @@ class TargetFileQueue {
     Files CommitFlushed();
     bool IsFlushed(const TargetFile& file) const;
 
+    int (*FlushFileSystem)(int fd);
     size_t Room;
     Files Writing;
     // The group on its way to the disk, the flushes of its file systems (the flush sets Written,

@@ -114,6 +114,37 @@ TEST(TargetFileQueue, EachGroupsDataReachesTheDiskBeforeItsNamesAndFailuresKeepT
     EXPECT_TRUE(queue.Finish().empty()) << "nothing is committed twice";
 }
 
+int FlushFails(int) {
+    errno = EIO;
+    return -1;
+}
+
+// A file system that cannot be flushed as a whole (syncfs failing) still gets each file whole on
+// the disk before its name: each file is synced on its own, and one whose sync fails keeps its
+// target.
+TEST(TargetFileQueue, FilesOfAFileSystemThatCannotBeFlushedAreSyncedEachOnItsOwn) {
+    ScratchDir dir;
+    dir.Write("kept", "old");
+    Seen.clear();
+    WritingFailsFor.clear();
+    RenameFailsTo.clear();
+
+    TargetFileQueue queue(FlushFails);
+    queue.Add(Written(dir / "new", "1"));
+    auto failing = Written(dir / "kept", "new");
+    WritingFailsFor[failing->OpenDescriptor()] = true;
+    queue.Add(std::move(failing));
+    EXPECT_TRUE(queue.EndGroup().empty());
+    const auto failed = queue.Finish();
+
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(FailureOf(failed, 0), "cannot write " + (dir / "kept") + ": " + strerror(EIO));
+    EXPECT_EQ(Seen, (std::vector<std::string>{"sync", "sync", "rename new"}));
+    EXPECT_EQ(ReadFile(dir / "new"), "1");
+    EXPECT_EQ(ReadFile(dir / "kept"), "old");
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
 // A writer that stops without finishing (an exception, a return on the way) leaves every target
 // as it was and no temporary file, whichever stage its files had reached.
 TEST(TargetFileQueue, FilesNotCommittedAreDropped) {
