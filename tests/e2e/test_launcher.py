@@ -1,12 +1,14 @@
 """The package's launcher (cmake/launcher.sh.in) with small stand-in programs in a bare root: it
 picks the program for the processor the kernel reports, copies it into a private directory where
-programs can start, runs it with the user's arguments, the package directory, the working
-directory and standard input, passes its status on and leaves nothing behind; a machine it has no
-program for, a damaged file and a system with nowhere to run get one line and run nothing."""
+programs can start, and lets it take its own place with the user's arguments, the package
+directory, the working directory and standard input, naming the copy for the program to remove;
+a machine it has no program for, a damaged file and a system with nowhere to run get one line,
+run nothing and leave nothing behind."""
 
 import os
 import re
 import signal
+import stat
 import subprocess
 import threading
 from pathlib import Path
@@ -20,20 +22,20 @@ TEMPLATE = os.path.join(REPO, "cmake", "launcher.sh.in")
 ASSEMBLE = os.path.join(REPO, "cmake", "assemble-launcher.sh")
 CANDIDATES = ["/tmp", "/var/tmp", "/run"]  # the bare root has no /dev/shm
 
-# Each stand-in says which it is, how it was started, where, what it read, which of hang-up,
-# interrupt, quit and termination it starts with ignored (an ignored one would stay ignored in
-# the program), and the locale it got (the launcher runs its own tools in C, the program in the
-# user's). The launcher's own traps must not leave hang-up or termination ignored; interrupt and
-# quit are, as the shell starts every asynchronous command of a script (the installer takes the
-# interrupt itself).
+# Each stand-in says which it is, how it was started, where, what it read (or that its input was
+# closed), which of the signals the launcher traps (hang-up, interrupt, termination) it starts with
+# ignored (none: an ignored one would stay ignored in the program), the copy the launcher named
+# for removal, and the locale it got (the launcher runs its own tools in C, the program in the
+# user's).
 STANDIN = r"""#!/bin/sh
 echo "%s"
 echo "argv0=$0"
 echo "args=$*"
 echo "cwd=$(pwd)"
-echo "stdin=$(cat)"
+if [ -e /proc/$$/fd/0 ]; then echo "stdin=$(cat)"; else echo "stdin closed"; fi
 set -- $(grep SigIgn /proc/$$/status)
-echo "signals ignored=$(( 0x$2 & 0x4007 ))"
+echo "signals ignored=$(( 0x$2 & 0x4003 ))"
+echo "copy=${TELVAR_SETUP_COPY-unset}"
 echo "locale=${LC_ALL-unset} ${LANG-unset}"
 exit ${STANDIN_STATUS:-0}
 """
@@ -63,9 +65,25 @@ def private_dirs_left(root):
             for name in os.listdir(root.path(d))]
 
 
-def standin_output(arch, argv0, args, cwd="/root", stdin="", locale="unset unset"):
-    return ("%s\nargv0=%s\nargs=%s\ncwd=%s\nstdin=%s\nsignals ignored=6\nlocale=%s\n"
-            % (arch, argv0, args, cwd, stdin, locale)).encode()
+def standin_output(arch, argv0, args, cwd="/root", stdin="stdin=", locale="unset unset"):
+    """The stand-in's output as a pattern, argv0 and the copy named being the pattern argv0."""
+    text = re.escape(("%s\nargv0=ARGV0\nargs=%s\ncwd=%s\n%s\nsignals ignored=0\ncopy=ARGV0\n"
+                      "locale=%s\n" % (arch, args, cwd, stdin, locale)).encode())
+    return text.replace(b"ARGV0", argv0)
+
+
+def assert_ran_from_the_named_copy(root, stdout):
+    """The program ran from the copy the launcher named, and what the launcher left is what the
+    program proves its own before it removes it: that copy alone, in a directory of the launcher's
+    that only its owner may enter."""
+    lines = dict(line.split("=", 1) for line in stdout.decode().splitlines() if "=" in line)
+    copy = lines["argv0"]
+    assert lines["copy"] == copy
+    private = os.path.dirname(copy)
+    assert private in private_dirs_left(root)
+    assert os.listdir(root.path(private)) == [os.path.basename(copy)]
+    assert stat.S_IMODE(os.lstat(root.path(private)).st_mode) == 0o700
+    return private
 
 
 # (case, launcher path in the root, arguments, setarch machine, environment, tmpfs mounts,
@@ -119,10 +137,10 @@ def test_launcher_runs_the_program_for_the_machine(tmp_path, require_root, case,
 
     assert result.stderr == b""
     assert result.returncode == 7
-    pattern = re.escape(standin_output(arch, "ARGV0", passed, stdin="typed")).replace(
-        b"ARGV0", argv0.encode())
+    pattern = standin_output(arch, argv0.encode(), passed, stdin="stdin=typed")
     assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
-    assert private_dirs_left(root) == ["/run/uninstall"]
+    private = assert_ran_from_the_named_copy(root, result.stdout)
+    assert sorted(private_dirs_left(root)) == sorted(["/run/uninstall", private])
 
 
 def test_launcher_status_zero_passes_through(tmp_path, require_root):
@@ -249,20 +267,20 @@ def test_launcher_behaves_alike_under_each_shell(tmp_path, require_root, shell, 
         assert result.stderr.decode() == ("/pkg/setup: Das Installationsprogramm /pkg/setup ist "
                                           "beschädigt: der Datenträger oder die Kopie ist "
                                           "fehlerhaft.\n")
+        assert root.snapshot() == before
     else:
         assert result.stderr == b""
-        pattern = re.escape(standin_output(arch, "ARGV0", "-p /pkg/setup -s",
-                                           locale="unset de_DE.UTF-8")).replace(
-            b"ARGV0", re.escape(where).encode() + rb"/setup\.\w{6}/setup")
+        pattern = standin_output(arch, re.escape(where).encode() + rb"/setup\.\w{6}/setup",
+                                 "-p /pkg/setup -s", locale="unset de_DE.UTF-8")
         assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
-    assert root.snapshot() == before
+        assert_ran_from_the_named_copy(root, result.stdout)
 
 
 @pytest.mark.parametrize("shell", SHELLS)
 def test_launcher_starts_the_program_with_its_standard_input_closed(tmp_path, require_root,
                                                                     shell):
-    """Nothing to pass on: the program reads an empty input (/dev/null, which it would open
-    itself) and the launcher goes on as always."""
+    """Nothing the launcher opened takes the closed descriptor's place in the program (which
+    opens /dev/null there itself)."""
     root = BareRoot(str(tmp_path / "bare"), str(assemble(tmp_path)))
     add_shell_and_cksum(root, shell)
 
@@ -270,10 +288,9 @@ def test_launcher_starts_the_program_with_its_standard_input_closed(tmp_path, re
                       env={"STANDIN_STATUS": "7"}, cwd="/root")
 
     assert (result.returncode, result.stderr) == (7, b"")
-    pattern = re.escape(standin_output("x86_64", "ARGV0", "-p /pkg/setup")).replace(
-        b"ARGV0", rb"/tmp/setup\.\w{6}/setup")
+    pattern = standin_output("x86_64", rb"/tmp/setup\.\w{6}/setup", "-p /pkg/setup",
+                             stdin="stdin closed")
     assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
-    assert private_dirs_left(root) == []
 
 
 # The package directory the program gets is the launcher's with every link resolved, however the
@@ -315,13 +332,12 @@ def test_launcher_passes_its_resolved_package_path(tmp_path, require_root, shell
     result = root.run([SHELLS[shell], path], cwd=cwd)
 
     assert result.returncode == 0, result.stderr
-    pattern = re.escape(standin_output("x86_64", "ARGV0", "-p " + source, cwd=cwd)).replace(
-        b"ARGV0", rb"/tmp/setup\.\w{6}/" + re.escape(name).encode())
+    pattern = standin_output("x86_64", rb"/tmp/setup\.\w{6}/" + re.escape(name).encode(),
+                             "-p " + source, cwd=cwd)
     assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
 
 
-# The signal tests' program takes its signals itself, as the installer does, which no shell
-# script started by the launcher can do for an interrupt (see STANDIN); a static one, as the
+# The signal tests' program takes its signals itself, as the installer does; a static one, as the
 # bare root has no C library.
 SIGNAL_STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "signal_standin.c")
 
@@ -368,78 +384,51 @@ class Launch:
         while self.line() not in (wanted, ""):
             pass
 
-    def finish(self, close_input):
-        """Closes the program's input (its end) unless told to wait for it to end first, and
-        returns the launcher's status, what it wrote to stderr and every line of output."""
-        if close_input:
-            self.process.stdin.close()
+    def finish(self):
+        """Closes the program's input and returns its status, what was written to stderr and
+        every line of output."""
+        self.process.stdin.close()
         status = self.process.wait()
-        if not close_input:
-            self.process.stdin.close()
         rest = self.process.stdout.read().decode()
         stderr = self.process.stderr.read()
         self.guard.cancel()
         return status, stderr, "".join(self.lines[1:]) + rest
 
 
-# A duplicate the launcher sent would come before the next signal it passes on, and a program
-# takes every signal that is waiting before it goes on (the last first), so a second signal
-# passed on after the first was seen, and seen in turn, shows that no duplicate came in between.
 NAMES = {signal.SIGHUP: "HUP", signal.SIGINT: "INT", signal.SIGTERM: "TERM"}
 
-# (case, where the signal goes, signal, the program takes its signals, the signal then sent to
-#  the launcher to show there was no duplicate, the launcher's status). A program that takes the
-# signal ends at its input's end with its own status; one that does not dies of it, and the
-# launcher reports 128 + N.
+# (case, where the signal goes, signal, the program takes its signals, the status seen). A program
+# that takes the signal ends at its input's end with its own status; one that does not dies of
+# it, as the launcher's caller sees.
 SIGNALS_SENT = [
-    ("term-taken", "launcher", signal.SIGTERM, True, signal.SIGHUP, 9),
-    ("hup-taken", "launcher", signal.SIGHUP, True, signal.SIGTERM, 9),
-    ("term-default", "launcher", signal.SIGTERM, False, None, 143),
-    ("hup-default", "launcher", signal.SIGHUP, False, None, 129),
-    ("int-to-the-group", "group", signal.SIGINT, True, signal.SIGHUP, 9),
-    ("program-killed-alone", "program", signal.SIGTERM, False, None, 143),
+    ("term-taken", "launcher", signal.SIGTERM, True, 9),
+    ("hup-taken", "launcher", signal.SIGHUP, True, 9),
+    ("int-taken", "launcher", signal.SIGINT, True, 9),
+    ("int-to-the-group", "group", signal.SIGINT, True, 9),
+    ("term-default", "launcher", signal.SIGTERM, False, -signal.SIGTERM),
+    ("hup-default", "launcher", signal.SIGHUP, False, -signal.SIGHUP),
 ]
 
 
 @pytest.mark.parametrize("shell", SHELLS)
-@pytest.mark.parametrize("case, target, number, taken, then, status", SIGNALS_SENT,
+@pytest.mark.parametrize("case, target, number, taken, status", SIGNALS_SENT,
                          ids=[row[0] for row in SIGNALS_SENT])
-def test_launcher_passes_a_signal_to_the_program_once(tmp_path, require_root, shell, case,
-                                                      target, number, taken, then, status):
+def test_the_program_takes_the_launchers_place_and_its_signals(tmp_path, require_root, shell,
+                                                               case, target, number, taken,
+                                                               status):
     root = BareRoot(str(tmp_path / "bare"), str(assemble_signal_standin(tmp_path)))
     add_shell_and_cksum(root, shell)
     launch = Launch(root, shell, {} if taken else {"STANDIN_SIGNALS": "default"})
+    assert launch.program == launch.process.pid
 
     if target == "group":
         os.killpg(launch.process.pid, number)
     else:
-        os.kill(launch.program if target == "program" else launch.process.pid, number)
+        os.kill(launch.process.pid, number)
     said = ""
     if taken:
         launch.line_until("got %s\n" % NAMES[number])
-        os.kill(launch.process.pid, then)
-        launch.line_until("got %s\n" % NAMES[then])
-        said = "got %s\ngot %s\n" % (NAMES[number], NAMES[then])
-    result = launch.finish(close_input=taken)
+        said = "got %s\n" % NAMES[number]
+    result = launch.finish()
 
     assert result == (status, b"", "answer=yes\n" + said)
-    assert private_dirs_left(root) == []
-
-
-@pytest.mark.parametrize("shell", SHELLS)
-def test_launcher_keeps_an_interrupt_sent_to_it_alone(tmp_path, require_root, shell):
-    """The launcher takes signals waiting for it together, so the interrupt has been dealt with
-    when the hang-up sent after it has come through; the termination then shows (see NAMES)
-    that nothing else was passed on before it."""
-    root = BareRoot(str(tmp_path / "bare"), str(assemble_signal_standin(tmp_path)))
-    add_shell_and_cksum(root, shell)
-    launch = Launch(root, shell, {})
-
-    os.kill(launch.process.pid, signal.SIGINT)
-    for marker in (signal.SIGHUP, signal.SIGTERM):
-        os.kill(launch.process.pid, marker)
-        launch.line_until("got %s\n" % NAMES[marker])
-    result = launch.finish(close_input=True)
-
-    assert result == (9, b"", "answer=yes\ngot HUP\ngot TERM\n")
-    assert private_dirs_left(root) == []

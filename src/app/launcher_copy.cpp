@@ -1,0 +1,103 @@
+// Removal of the launcher's copy of the program, with the checks that prove it is that copy.
+#include "app/launcher_copy.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+const char LauncherCopyVariable[] = "TELVAR_SETUP_COPY";
+
+namespace {
+
+// The launcher's directories: its mode's name and six characters of mktemp.
+const char* const LauncherDirectoryPrefixes[] = {"setup.", "uninstall."};
+const size_t MktempCharacters = 6;
+
+bool IsLauncherDirectoryName(const std::string& name) {
+    return std::any_of(std::begin(LauncherDirectoryPrefixes), std::end(LauncherDirectoryPrefixes),
+                       [&name](const char* prefix) {
+                           const size_t length = strlen(prefix);
+                           return name.size() == length + MktempCharacters &&
+                                  name.compare(0, length, prefix) == 0 &&
+                                  std::all_of(name.begin() + length, name.end(), [](char c) {
+                                      return isalnum(static_cast<unsigned char>(c)) != 0;
+                                  });
+                       });
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : Fd(fd) {}
+    ~Descriptor() {
+        if (Fd >= 0) close(Fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Fd;
+};
+
+bool HoldsOnly(int directory, const std::string& name) {
+    const int listed = dup(directory);
+    DIR* entries = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0) close(listed);
+        return false;
+    }
+    bool only = true;
+    while (const struct dirent* entry = readdir(entries)) {
+        const std::string found = entry->d_name;
+        if (found != "." && found != ".." && found != name) only = false;
+    }
+    closedir(entries);
+    return only;
+}
+
+bool IsRunningProgram(const struct stat& file, const struct stat& running) {
+    return S_ISREG(file.st_mode) && file.st_nlink == 1 && file.st_dev == running.st_dev &&
+           file.st_ino == running.st_ino;
+}
+
+}  // namespace
+
+// The directory is opened without following a link and the file looked at through it, so what is
+// checked is what is removed; the directory goes only once it is empty.
+bool RemoveLauncherCopy(const std::string& copy, const struct stat& running) {
+    const size_t slash = copy.rfind('/');
+    if (copy.empty() || copy[0] != '/' || slash == 0 || slash == std::string::npos) return false;
+    const std::string directory = copy.substr(0, slash);
+    const std::string name = copy.substr(slash + 1);
+    const size_t parentSlash = directory.rfind('/');
+    const std::string parent = parentSlash == 0 ? "/" : directory.substr(0, parentSlash);
+    const std::string directoryName = directory.substr(parentSlash + 1);
+    if (name.empty() || !IsLauncherDirectoryName(directoryName)) return false;
+
+    Descriptor parentFd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parentFd.Fd < 0) return false;
+    Descriptor directoryFd(openat(parentFd.Fd, directoryName.c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat directoryStat, fileStat;
+    if (directoryFd.Fd < 0 || fstat(directoryFd.Fd, &directoryStat) != 0) return false;
+    if (directoryStat.st_uid != geteuid() || (directoryStat.st_mode & 07777) != 0700) return false;
+    if (fstatat(directoryFd.Fd, name.c_str(), &fileStat, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !IsRunningProgram(fileStat, running) || !HoldsOnly(directoryFd.Fd, name)) {
+        return false;
+    }
+    return unlinkat(directoryFd.Fd, name.c_str(), 0) == 0 &&
+           unlinkat(parentFd.Fd, directoryName.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// What cannot be removed stays in the temporary directory: nothing depends on it, and the run has
+// no log yet to say so in.
+void RemoveLauncherCopy() {
+    const char* named = getenv(LauncherCopyVariable);
+    if (!named) return;
+    const std::string copy = named;
+    unsetenv(LauncherCopyVariable);
+    struct stat running;
+    if (stat("/proc/self/exe", &running) == 0) RemoveLauncherCopy(copy, running);
+}
