@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,13 +92,19 @@ bool RemoveLauncherCopy(const std::string& copy, const struct stat& running) {
            unlinkat(parentFd.Fd, directoryName.c_str(), AT_REMOVEDIR) == 0;
 }
 
-// What cannot be removed stays in the temporary directory: nothing depends on it, and the run has
-// no log yet to say so in.
+// The program running is /proc/self/exe. Where /proc is not mounted (a chroot), it is the file
+// at the path the program was started from, if that is the copy named: the directory is the
+// user's alone, so no one else can have put another file there since. What cannot be removed
+// stays in the temporary directory: nothing depends on it, and the run has no log yet to say so.
 void RemoveLauncherCopy() {
     const char* named = getenv(LauncherCopyVariable);
     if (!named) return;
     const std::string copy = named;
     unsetenv(LauncherCopyVariable);
     struct stat running;
-    if (stat("/proc/self/exe", &running) == 0) RemoveLauncherCopy(copy, running);
+    if (stat("/proc/self/exe", &running) != 0) {
+        const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+        if (!started || copy != started || lstat(started, &running) != 0) return;
+    }
+    RemoveLauncherCopy(copy, running);
 }

@@ -15,6 +15,7 @@ extern const char LauncherCopyVariable[];
 // Anything else stays as it is. True when both are gone.
 bool RemoveLauncherCopy(const std::string& copy, const struct stat& running);
 
-// The copy the launcher named, if any, against the program running; the variable leaves the
-// environment either way, so that no command the run starts sees it.
+// The copy the launcher named, if any, against the program running (/proc/self/exe, or without
+// /proc the path it was started from); the variable leaves the environment either way, so that
+// no command the run starts sees it.
 void RemoveLauncherCopy();

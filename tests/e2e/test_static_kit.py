@@ -182,6 +182,27 @@ def test_without_home_the_log_goes_to_the_root_directory(tmp_path, require_root,
     assert not Path(root.path("/root/setup.log")).exists()
 
 
+# The launcher's copy goes however the system around it is: (case, tmpfs mounts). Without /proc
+# (a chroot) the program knows its copy by the path it was started from; a /tmp too small for the
+# program (a full disk) is passed over for /var/tmp, and the failed copy is not left there.
+SURROUNDINGS = [
+    ("no-proc", [("/proc", "size=4k")]),
+    ("full-tmp", [("/tmp", "size=1m")]),
+]
+
+
+@pytest.mark.parametrize("case, tmpfs", SURROUNDINGS, ids=[row[0] for row in SURROUNDINGS])
+def test_the_launchers_copy_goes_whatever_the_surroundings(tmp_path, require_root, case, tmpfs):
+    root = BareRoot(str(tmp_path), str(PACKAGE))
+
+    installed = root.run(["/pkg/setup", "-q", "-c", "-f"], tmpfs=tmpfs)
+
+    assert installed.returncode == 0, installed.stdout + installed.stderr
+    assert installed.stdout == b"" and installed.stderr == b""
+    assert os.listdir(root.path("/tmp")) == [] and os.listdir(root.path("/var/tmp")) == []
+    assert Path(root.path("/root/setup.log")).read_text().count("PostInstall finished") == 1
+
+
 NOT_STATIC = ("setup is not a static program: it needs the dynamic loader and shared libraries, "
               "which the machines the package is for may lack")
 NOT_ON_X86_64 = "setup cannot start on x86_64 machines, which the payload serves"

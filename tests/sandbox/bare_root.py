@@ -29,12 +29,15 @@ DIRS = ["bin", "dev", "proc", "tmp", "root", "etc", "run", "usr/bin", "usr/lib",
 
 # Run as root by `unshare -m`: the fresh /dev and /proc, and the tmpfs mounts a run asks for
 # (pairs of a directory in the root and mount options, up to "--"), exist only in the namespace.
+# A tmpfs asked for /proc stands for a system without /proc: the host's is not bound there.
 ENTER = r"""
 set -e
 root=$1
 shift
+proc=yes
 while [ "$1" != -- ]; do
     mount -t tmpfs -o "$2" bare-tmp "$root$1"
+    [ "$1" != /proc ] || proc=no
     shift 2
 done
 shift
@@ -42,7 +45,7 @@ mount -t tmpfs -o mode=0755,size=1m bare-dev "$root/dev"
 mknod -m 0666 "$root/dev/null" c 1 3
 mknod -m 0666 "$root/dev/zero" c 1 5
 mknod -m 0666 "$root/dev/tty" c 5 0
-mount --bind /proc "$root/proc"
+[ "$proc" = no ] || mount --bind /proc "$root/proc"
 exec chroot "$root" "$@"
 """
 
