@@ -172,11 +172,13 @@ def first_program_offset(setup):
 
 # (case, how the root is changed, environment, tmpfs mounts, status, the line on stderr); the
 # damage is in the x86_64 program, which this machine picks, or at the end of the file, in the
-# i386 program, which the kernel reporting i686 picks.
+# i386 program, which the kernel reporting i686 picks. Another processor is what uname says on a
+# system without /proc, where the launcher asks it.
+NO_PROC = ("/proc", "size=4k")
 REFUSALS = [
-    ("unknown-machine", "uname", {}, [], 120,
+    ("unknown-machine", "uname", {}, [NO_PROC], 120,
      "/pkg/setup: This installer does not run on aarch64 machines."),
-    ("unknown-machine-de", "uname", {"LANG": "de_DE.UTF-8"}, [], 120,
+    ("unknown-machine-de", "uname", {"LANG": "de_DE.UTF-8"}, [NO_PROC], 120,
      "/pkg/setup: Dieses Installationsprogramm läuft nicht auf aarch64-Rechnern."),
     ("truncated", "truncate", {}, [], 121,
      "/pkg/setup: The installer /pkg/setup is damaged: the medium or the copy is faulty."),
@@ -218,6 +220,19 @@ def test_launcher_refuses_with_one_line_and_runs_nothing(tmp_path, require_root,
     assert result.stdout == b""
     assert result.stderr.decode() == line + "\n"
     assert root.snapshot() == before
+
+
+def test_launcher_needs_no_uname_where_the_kernel_names_its_processor(tmp_path, require_root):
+    """Under dash, which runs the uname PATH finds (busybox's shell runs its own), with none."""
+    root = BareRoot(str(tmp_path / "bare"), str(assemble(tmp_path)))
+    add_dash(root)
+    os.remove(root.path("/bin/uname"))
+
+    result = root.run(["/bin/dash", "/pkg/setup"], cwd="/root")
+
+    assert (result.returncode, result.stderr) == (0, b"")
+    assert re.fullmatch(standin_output("x86_64", rb"/tmp/setup\.\w{6}/setup", "-p /pkg/setup"),
+                        result.stdout), result.stdout.decode()
 
 
 # Each shell starting the launcher as `sh FILE` does: the bare root's own (busybox), or one copied
