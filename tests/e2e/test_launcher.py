@@ -11,6 +11,7 @@ import signal
 import stat
 import subprocess
 import threading
+import time
 from pathlib import Path
 
 import pytest
@@ -245,6 +246,44 @@ def add_shell_and_cksum(root, shell, cksum=True):
     for program in ([SHELLS[shell]] if shell != "busybox" else []) + (
             ["/usr/bin/cksum"] if cksum else []):
         add_host_program(root, program)
+
+
+# A cksum that says it has started and then waits for the test's word: the launcher is then busy
+# with its check, its private directory made and the copy in it.
+WAITING_CKSUM = b"""#!/bin/sh
+: >/cksum-started
+while [ ! -e /go-on ]; do sleep 0.05; done
+exit 1
+"""
+
+
+@pytest.mark.parametrize("number", [signal.SIGHUP, signal.SIGINT, signal.SIGTERM],
+                         ids=["HUP", "INT", "TERM"])
+@pytest.mark.parametrize("shell", SHELLS)
+def test_launcher_stopped_before_the_program_starts_leaves_nothing(tmp_path, require_root, shell,
+                                                                   number):
+    """The shell takes the signal once the command under way has ended; the launcher then removes
+    its directory and ends with 128 + N, and the program never runs."""
+    root = BareRoot(str(tmp_path / "bare"), str(assemble(tmp_path)))
+    add_shell_and_cksum(root, shell, cksum=False)
+    root.write("/usr/bin/cksum", WAITING_CKSUM, 0o755)
+    process = root.start([SHELLS[shell], "/pkg/setup"], cwd="/root")
+    try:
+        for _ in range(200):
+            if os.path.exists(root.path("/cksum-started")):
+                break
+            time.sleep(0.05)
+        assert private_dirs_left(root), "the launcher is checking its copy"
+        os.kill(process.pid, number)
+        time.sleep(0.2)
+        Path(root.path("/go-on")).touch()
+        stdout, stderr = process.communicate(timeout=30)
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+
+    assert (process.returncode, stdout, stderr) == (128 + number, b"", b"")
+    assert private_dirs_left(root) == []
 
 
 # What each shell must do alike, with cksum on the system (coreutils') and without (the bare
