@@ -81,13 +81,8 @@ void TargetFileQueue::FlushFileSystems() {
 // that cannot have a thread of its own is done here and now.
 void TargetFileQueue::StartFlush(bool inBackground) {
     Flushes.clear();
-    std::set<dev_t> seen;
-    for (const auto& file : Flushing) {
-        dev_t device;
-        if (DeviceOf(*file, device) && seen.insert(device).second) {
-            Flushes.push_back({file->OpenDescriptor(), device, false});
-        }
-    }
+    FlushOf.clear();
+    for (const auto& file : Flushing) FlushOf.push_back(FlushFor(*file));
     SyncingDirectories.swap(RenamedIn);
     RenamedIn.clear();
     if (!inBackground) {
@@ -109,24 +104,35 @@ void TargetFileQueue::WaitForFlush() {
     if (Flush.joinable()) Flush.join();
 }
 
-bool TargetFileQueue::IsFlushed(const TargetFile& file) const {
+// The flush of the file's file system, one per file system, made on its first file; -1 when the
+// file's file system cannot be told.
+int TargetFileQueue::FlushFor(const TargetFile& file) {
     dev_t device;
-    if (!DeviceOf(file, device)) return false;
-    return std::any_of(Flushes.begin(), Flushes.end(), [device](const FileSystemFlush& flush) {
-        return flush.Device == device && flush.Written;
-    });
+    if (!DeviceOf(file, device)) return -1;
+    const auto found =
+        std::find_if(Flushes.begin(), Flushes.end(),
+                     [device](const FileSystemFlush& f) { return f.Device == device; });
+    if (found != Flushes.end()) return static_cast<int>(found - Flushes.begin());
+    Flushes.push_back({file.OpenDescriptor(), device, false});
+    return static_cast<int>(Flushes.size() - 1);
+}
+
+bool TargetFileQueue::IsFlushed(size_t index) const {
+    return FlushOf[index] >= 0 && Flushes[static_cast<size_t>(FlushOf[index])].Written;
 }
 
 // The renames' directories are synced with the next flush, or by Finish.
 TargetFileQueue::Files TargetFileQueue::CommitFlushed() {
     WaitForFlush();
     Files failed, closed;
-    for (auto& file : Flushing) {
-        const bool whole = IsFlushed(*file) ? file->CloseFlushed() : file->SyncAndClose();
+    for (size_t index = 0; index < Flushing.size(); ++index) {
+        auto& file = Flushing[index];
+        const bool whole = IsFlushed(index) ? file->CloseFlushed() : file->SyncAndClose();
         (whole ? closed : failed).push_back(std::move(file));
     }
     Flushing.clear();
     Flushes.clear();
+    FlushOf.clear();
     SyncingDirectories.clear();
     for (auto& file : closed) {
         if (file->TakeName()) {

@@ -58,7 +58,8 @@ class TargetFileQueue {
     void FlushFileSystems();
     void WaitForFlush();
     Files CommitFlushed();
-    bool IsFlushed(const TargetFile& file) const;
+    int FlushFor(const TargetFile& file);
+    bool IsFlushed(size_t index) const;
 
     int (*FlushFileSystem)(int fd);
     size_t Room;
@@ -67,6 +68,8 @@ class TargetFileQueue {
     // read once it has ended), and the directories whose renames it makes durable.
     Files Flushing;
     std::vector<FileSystemFlush> Flushes;
+    // For each file of Flushing, the index of its file system's flush, or -1.
+    std::vector<int> FlushOf;
     std::set<std::string> SyncingDirectories;
     // Directories renamed in since the last flush began.
     std::set<std::string> RenamedIn;
