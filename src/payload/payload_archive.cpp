@@ -1,13 +1,20 @@
 // The payload archive: opening it and walking its central directory.
 #include "payload/payload_archive.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "payload/end_record.h"
 
 namespace {
 const wchar_t Undecoded = 0xfffd;
-}
+// The central directory of a few thousand entries comes in a handful of reads.
+const size_t ReadAhead = 64 * 1024;
+}  // namespace
 
 size_t EntryNameConv::ToWChar(wchar_t* dst, size_t dstLen, const char* src, size_t srcLen) const {
     size_t decoded = wxConvLocal.ToWChar(dst, dstLen, src, srcLen);
@@ -42,18 +49,68 @@ PayloadFile::PayloadFile(const wxString& path) : wxFileInputStream(path) {
     Length = wxFileInputStream::GetLength();
     Seekable = wxFileInputStream::IsSeekable();
     Position = wxFileInputStream::OnSysTell();
+    if (Seekable && Position != wxInvalidOffset) Window.resize(ReadAhead);
 }
 
+// A file that cannot be read at a position goes on being read as a stream. Like a read of a
+// regular file, a read from the window comes short only at the end of the file or on an error.
 size_t PayloadFile::OnSysRead(void* buffer, size_t size) {
-    size_t count = wxFileInputStream::OnSysRead(buffer, size);
-    if (Position != wxInvalidOffset) Position += static_cast<wxFileOffset>(count);
+    if (Window.empty()) {
+        size_t count = wxFileInputStream::OnSysRead(buffer, size);
+        if (Position != wxInvalidOffset) Position += static_cast<wxFileOffset>(count);
+        return count;
+    }
+    char* to = static_cast<char*>(buffer);
+    size_t count = 0;
+    while (count < size) {
+        const bool inWindow = Position >= WindowStart &&
+                              Position < WindowStart + static_cast<wxFileOffset>(WindowFill);
+        if (!inWindow && !FillWindow()) break;
+        const size_t at = static_cast<size_t>(Position - WindowStart);
+        const size_t part = std::min(size - count, WindowFill - at);
+        memcpy(to + count, Window.data() + at, part);
+        Position += static_cast<wxFileOffset>(part);
+        count += part;
+    }
+    if (count > 0) m_lasterror = wxSTREAM_NO_ERROR;
     return count;
 }
 
+// The window starts at the position; nothing left to read there is the end of the file, as a
+// plain read would find it.
+bool PayloadFile::FillWindow() {
+    WindowStart = Position;
+    WindowFill = 0;
+    for (;;) {
+        const ssize_t got = pread(m_file->fd(), Window.data(), Window.size(), Position);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            m_lasterror = wxSTREAM_READ_ERROR;
+            return false;
+        }
+        if (got == 0) {
+            m_lasterror = wxSTREAM_EOF;
+            return false;
+        }
+        WindowFill = static_cast<size_t>(got);
+        return true;
+    }
+}
+
+// With the window, a seek only moves the position; the file's own offset is never used. A
+// position before the start is refused, as the system refuses it.
 wxFileOffset PayloadFile::OnSysSeek(wxFileOffset offset, wxSeekMode mode) {
-    wxFileOffset reached = wxFileInputStream::OnSysSeek(offset, mode);
-    Position = reached != wxInvalidOffset ? reached : wxFileInputStream::OnSysTell();
-    return reached;
+    if (Window.empty()) {
+        wxFileOffset reached = wxFileInputStream::OnSysSeek(offset, mode);
+        Position = reached != wxInvalidOffset ? reached : wxFileInputStream::OnSysTell();
+        return reached;
+    }
+    wxFileOffset base = mode == wxFromStart ? 0 : mode == wxFromCurrent ? Position : Length;
+    if (offset < 0 ? offset < -base : offset > std::numeric_limits<wxFileOffset>::max() - base) {
+        return wxInvalidOffset;
+    }
+    Position = base + offset;
+    return Position;
 }
 
 // The end record is looked at first: a file that is not an archive at all (a FIFO among them)

@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "payload/entry_data.h"
 #include "payload/entry_name.h"
 
-// The payload file as the zip reader sees it: reads and seeks go straight to the file, without a
-// buffer. The reader asks for the file's length, kind and position at every entry; the archive
-// does not change while it is read, so those answers are kept here rather than asked of the
+// The payload file as the zip reader sees it. The reader takes the central directory a few
+// bytes at a time and asks the file's length, kind and position at every entry: reads are served
+// from a window read ahead with positioned reads, and since the archive does not change while it
+// is read, the length and kind are kept and the position is tracked here rather than asked of the
 // system each time.
 class PayloadFile : public wxFileInputStream {
   public:
@@ -30,9 +32,14 @@ class PayloadFile : public wxFileInputStream {
     wxFileOffset OnSysTell() const override { return Position; }
 
   private:
+    bool FillWindow();
+
     wxFileOffset Length = wxInvalidOffset;
     wxFileOffset Position = wxInvalidOffset;
     bool Seekable = false;
+    std::vector<char> Window;
+    wxFileOffset WindowStart = 0;
+    size_t WindowFill = 0;
 };
 
 // Entry names in the locale's character set, as the reader decodes them by default. A name that
