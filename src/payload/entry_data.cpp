@@ -25,6 +25,9 @@ const int EncryptedFlags = 0x41;
 // Deflate makes at most 258 bytes of one length code and one distance code of a bit each: no
 // stream gives more than this many bytes out per byte in.
 const wxFileOffset MaxDeflateRatio = 1032;
+// Room for a local header's name and extra field: a small entry's header and data then come in
+// one read.
+const wxFileOffset HeaderSlack = 1024;
 // A call of the inflater that neither takes input nor gives output, this many times in a row,
 // is a stream that no longer moves.
 const int StalledCalls = 2;
@@ -80,13 +83,20 @@ EntryDataOutcome EntryData::Read(const wxZipEntry& entry, const Sink& sink) {
 }
 
 // The data follows the local header, whose name and extra field may differ in length from the
-// central directory's.
+// central directory's. A small entry's header is read with what most likely follows it, all of its
+// data; a large entry's data comes in whole blocks of its own.
 bool EntryData::DataStart(const wxZipEntry& entry, wxFileOffset& start) {
     const wxFileOffset header = entry.GetOffset();
-    if (header < 0 || !FillInput(header, LocalHeaderSize)) return false;
-    if (Get32(In.get()) != LocalHeaderSignature) return false;
-    start = header + static_cast<wxFileOffset>(LocalHeaderSize + Get16(In.get() + 26) +
-                                               Get16(In.get() + 28));
+    if (header < 0) return false;
+    const wxFileOffset headerSize = static_cast<wxFileOffset>(LocalHeaderSize);
+    wxFileOffset wanted =
+        std::min(Length - header, headerSize + HeaderSlack + entry.GetCompressedSize());
+    if (wanted > static_cast<wxFileOffset>(InBlockSize)) wanted = headerSize;
+    const unsigned char* bytes = Input(header, static_cast<size_t>(wanted));
+    if (!bytes) bytes = Input(header, LocalHeaderSize);
+    if (!bytes || Get32(bytes) != LocalHeaderSignature) return false;
+    start =
+        header + static_cast<wxFileOffset>(LocalHeaderSize + Get16(bytes + 26) + Get16(bytes + 28));
     return true;
 }
 
@@ -97,9 +107,10 @@ EntryDataOutcome EntryData::CopyStored(const wxZipEntry& entry, wxFileOffset sta
     uint32_t crc = 0;
     for (wxFileOffset at = start; left > 0;) {
         size_t block = static_cast<size_t>(std::min<wxFileOffset>(left, InBlockSize));
-        if (!FillInput(at, block)) return EntryDataOutcome::Damaged;
-        crc = ZipCrc(crc, In.get(), block);
-        if (!sink(reinterpret_cast<const char*>(In.get()), block)) {
+        const unsigned char* bytes = Input(at, block);
+        if (!bytes) return EntryDataOutcome::Damaged;
+        crc = ZipCrc(crc, bytes, block);
+        if (!sink(reinterpret_cast<const char*>(bytes), block)) {
             return EntryDataOutcome::WriteFailed;
         }
         at += static_cast<wxFileOffset>(block);
@@ -122,8 +133,9 @@ EntryDataOutcome EntryData::CopyDeflated(const wxZipEntry& entry, wxFileOffset s
         bool fed = false;
         if (Stream.Hungry() && inLeft > 0) {
             size_t block = static_cast<size_t>(std::min<wxFileOffset>(inLeft, InBlockSize));
-            if (!FillInput(at, block)) return EntryDataOutcome::Damaged;
-            Stream.Feed(In.get(), block);
+            const unsigned char* bytes = Input(at, block);
+            if (!bytes) return EntryDataOutcome::Damaged;
+            Stream.Feed(bytes, block);
             at += static_cast<wxFileOffset>(block);
             inLeft -= static_cast<wxFileOffset>(block);
             fed = true;
@@ -147,6 +159,14 @@ EntryDataOutcome EntryData::CopyDeflated(const wxZipEntry& entry, wxFileOffset s
     return whole ? EntryDataOutcome::Whole : EntryDataOutcome::Damaged;
 }
 
-bool EntryData::FillInput(wxFileOffset offset, size_t size) {
-    return ReadWholeAt(Descriptor, In.get(), size, static_cast<off_t>(offset));
+const unsigned char* EntryData::Input(wxFileOffset offset, size_t size) {
+    if (offset >= InAt && offset - InAt <= static_cast<wxFileOffset>(InSize) &&
+        size <= InSize - static_cast<size_t>(offset - InAt)) {
+        return In.get() + (offset - InAt);
+    }
+    InSize = 0;
+    if (!ReadWholeAt(Descriptor, In.get(), size, static_cast<off_t>(offset))) return nullptr;
+    InAt = offset;
+    InSize = size;
+    return In.get();
 }

@@ -40,8 +40,9 @@ class EntryData {
     bool DataStart(const wxZipEntry& entry, wxFileOffset& start);
     EntryDataOutcome CopyStored(const wxZipEntry& entry, wxFileOffset start, const Sink& sink);
     EntryDataOutcome CopyDeflated(const wxZipEntry& entry, wxFileOffset start, const Sink& sink);
-    // Reads size bytes of the archive file from offset into In; false when they are not all there.
-    bool FillInput(wxFileOffset offset, size_t size);
+    // Size bytes of the archive file from offset: from what In already holds, or read into In.
+    // Null when they are not all there.
+    const unsigned char* Input(wxFileOffset offset, size_t size);
 
     int Descriptor = -1;
     wxFileOffset Length = -1;  // of the archive file, taken once: it does not change while read
@@ -49,5 +50,7 @@ class EntryData {
     // each archive opened cost more than reading a small one.
     std::unique_ptr<unsigned char[]> In;
     std::unique_ptr<unsigned char[]> Out;
+    wxFileOffset InAt = 0;  // where the bytes In holds start in the file
+    size_t InSize = 0;
     Inflater Stream;
 };

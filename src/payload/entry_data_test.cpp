@@ -183,4 +183,46 @@ TEST_P(DeclaredCountTest, OpensOnlyWhenTheCountFitsAndTheWalkStaysBounded) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, DeclaredCountTest, testing::ValuesIn(Counts));
 
+// The data starts after the local header's own name and extra field, whatever their length and
+// the central directory's: entries small and large, stored and deflated, behind extra fields from
+// none to longer than the data, each next to others, read whole.
+TEST(EntryData, DataStartsAfterTheLocalHeadersOwnFields) {
+    ScratchDir scratch;
+    wxLogNull quiet;
+    std::string big;
+    for (size_t i = 0; big.size() < (1u << 20) + 300; ++i) big += std::to_string(i * 7919 % 10007);
+    const std::vector<std::string> contents = {"x", Text, big.substr(0, (1u << 20) - 1100), big};
+    const size_t extras[] = {0, 4, 1000, 1024, 5000, 65535};
+    std::vector<RawZipEntry> entries;
+    std::vector<std::string> expected;
+    for (const std::string& content : contents) {
+        for (const RawZipEntry& kind : {StoredEntry("", content), DeflatedEntry("", content)}) {
+            for (size_t extra : extras) {
+                RawZipEntry entry = kind;
+                entry.Name = "1/1/0/e" + std::to_string(entries.size());
+                entry.LocalExtra = std::string(extra, 'P');
+                entries.push_back(entry);
+                expected.push_back(content);
+            }
+        }
+    }
+    const std::string path = scratch.Path() + "/data.zip";
+    WriteFile(path, RawZip(entries));
+    PayloadArchive payload(path);
+    ASSERT_TRUE(payload.IsOpen());
+    size_t index = 0;
+    while (std::unique_ptr<wxZipEntry> entry = payload.NextEntry()) {
+        std::string data;
+        const EntryDataOutcome outcome =
+            payload.ReadData(*entry, [&](const char* bytes, size_t size) {
+                data.append(bytes, size);
+                return true;
+            });
+        EXPECT_EQ(outcome, EntryDataOutcome::Whole) << entry->GetInternalName();
+        EXPECT_TRUE(data == expected[index]) << entry->GetInternalName();
+        ++index;
+    }
+    EXPECT_EQ(index, entries.size());
+}
+
 }  // namespace

@@ -16,6 +16,7 @@ struct RawZipEntry {
     uint64_t Compressed = 0;         // declared compressed size
     std::optional<uint64_t> Offset;  // declared local header offset; where it was written if unset
     bool Zip64 = false;              // sizes and offset only in the zip64 extra field
+    std::string LocalExtra;          // the local header's extra field; the central one differs
 };
 
 namespace raw_zip {
@@ -81,7 +82,7 @@ inline std::string RawZip(const std::vector<RawZipEntry>& entries,
             Put32(to, entry.Zip64 ? InZip64 : entry.Compressed);
             Put32(to, entry.Zip64 ? InZip64 : entry.Size);
             Put16(to, entry.Name.size());
-            Put16(to, isCentral ? extra.size() : 0);
+            Put16(to, isCentral ? extra.size() : entry.LocalExtra.size());
             if (isCentral) {
                 Put16(to, 0);
                 Put16(to, 0);
@@ -90,7 +91,7 @@ inline std::string RawZip(const std::vector<RawZipEntry>& entries,
                 Put32(to, entry.Zip64 ? InZip64 : offset);
             }
             to += entry.Name;
-            if (isCentral) to += extra;
+            to += isCentral ? extra : entry.LocalExtra;
         };
         header(out, false);
         out += entry.Data;
