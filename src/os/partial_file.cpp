@@ -32,6 +32,8 @@ const char Gone = '-';
 struct Record {
     std::string Path;
     int Fd = -1;
+    int Batches = 0;          // open batches of names gone
+    std::string HeldEntries;  // the entries they gather
 };
 
 Record& TheRecord() {
@@ -222,6 +224,9 @@ bool IsPartialFileName(const std::string& name) {
 }
 
 void KeepPartialNamesIn(const std::string& recordPath) {
+    std::string held;
+    held.swap(TheRecord().HeldEntries);
+    if (!held.empty()) NoteAll(held, false);
     CloseRecord();
     Reserved().clear();
     TheRecord().Path = recordPath;
@@ -263,7 +268,24 @@ bool CreatePartialLink(const std::string& linkTarget, const std::string& target,
 }
 
 void ForgetPartialName(const std::string& name) {
-    Note(Gone, name, false);
+    Record& record = TheRecord();
+    if (record.Batches > 0) {
+        Append(record.HeldEntries, Gone, name);
+    } else {
+        Note(Gone, name, false);
+    }
+}
+
+GoneNamesBatch::GoneNamesBatch() {
+    ++TheRecord().Batches;
+}
+
+GoneNamesBatch::~GoneNamesBatch() {
+    Record& record = TheRecord();
+    if (--record.Batches > 0 || record.HeldEntries.empty()) return;
+    std::string entries;
+    entries.swap(record.HeldEntries);
+    NoteAll(entries, false);
 }
 
 std::vector<std::string> RemoveRecordedPartialFiles(const std::string& recordPath) {

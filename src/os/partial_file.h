@@ -37,6 +37,17 @@ bool CreatePartialLink(const std::string& linkTarget, const std::string& target,
 // Notes that the partial name is gone (renamed over its target or removed).
 void ForgetPartialName(const std::string& name);
 
+// While one is in scope, the notes that names are gone are gathered and written with one call when
+// the last ends, for a writer that renames many files in a row. Such notes may be lost in a crash
+// anyway: a name left in the record whose file is gone is never mistaken for a file of ours.
+class GoneNamesBatch {
+  public:
+    GoneNamesBatch();
+    ~GoneNamesBatch();
+    GoneNamesBatch(const GoneNamesBatch&) = delete;
+    GoneNamesBatch& operator=(const GoneNamesBatch&) = delete;
+};
+
 // Removes the entries the record names whose writer did not finish, where each still is what the
 // writer made: a regular file with one link or a symbolic link, owned by this process's user.
 // Everything else is left alone. Returns the paths removed; the record goes once none of its

@@ -209,4 +209,30 @@ TEST_F(PartialFileTest, ReservedNamesAreRecordedBeforeTheirFilesExist) {
     EXPECT_EQ(ReadFile(unusedName), "made later by somebody else");
 }
 
+// Renames in a row note their names gone with one write at the end of the batch. A run killed
+// before that leaves the names in the record, and the next run's cleanup finds nothing there to
+// remove: the files went on to their targets.
+TEST_F(PartialFileTest, NamesGoneInABatchAreNotedAtItsEnd) {
+    const std::string dir = Scratch.Path();
+    KeepPartialNamesIn(Record);
+    std::vector<std::string> names;
+    {
+        GoneNamesBatch renames;
+        for (const char* target : {"one", "two"}) {
+            names.push_back(LeftByKilledWriter(dir + "/" + target));
+            ASSERT_EQ(rename(names.back().c_str(), (dir + "/" + target).c_str()), 0);
+            ForgetPartialName(names.back());
+        }
+        const std::vector<std::string> before = RecordEntries(Record);
+        EXPECT_EQ(before, (std::vector<std::string>{"+" + names[0], "+" + names[1]}));
+        WriteFile(Scratch / "killed-here", ReadFile(Record), 0600);
+    }
+    EXPECT_EQ(RecordEntries(Record), (std::vector<std::string>{"+" + names[0], "+" + names[1],
+                                                               "-" + names[0], "-" + names[1]}));
+    KeepPartialNamesIn("");
+    EXPECT_TRUE(RemoveRecordedPartialFiles(Scratch / "killed-here").empty());
+    EXPECT_EQ(ReadFile(dir + "/one"), "");
+    EXPECT_EQ(ReadFile(dir + "/two"), "");
+}
+
 }  // namespace

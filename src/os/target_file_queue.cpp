@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "os/file_io.h"
+#include "os/partial_file.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ TargetFileQueue::Files TargetFileQueue::CommitFlushed() {
     Flushes.clear();
     FlushOf.clear();
     SyncingDirectories.clear();
+    GoneNamesBatch renames;
     for (auto& file : closed) {
         if (file->TakeName()) {
             RenamedIn.insert(DirectoryOf(file->TargetPath()));
