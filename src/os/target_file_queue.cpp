@@ -49,12 +49,12 @@ TargetFileQueue::~TargetFileQueue() {
     WaitForFlush();
 }
 
-TargetFileQueue::Files TargetFileQueue::EndGroup() {
-    return PassOn(true);
+TargetFileQueue::Files TargetFileQueue::EndGroup(const std::vector<std::string>& nextTargets) {
+    return PassOn(true, nextTargets);
 }
 
 TargetFileQueue::Files TargetFileQueue::Finish() {
-    Files failed = PassOn(false);
+    Files failed = PassOn(false, {});
     Append(failed, CommitFlushed());
     for (const std::string& dir : RenamedIn) SyncDirectory(dir);
     RenamedIn.clear();
@@ -62,8 +62,10 @@ TargetFileQueue::Files TargetFileQueue::Finish() {
 }
 
 // The group on its way to the disk takes its names, and the group being written follows it.
-TargetFileQueue::Files TargetFileQueue::PassOn(bool inBackground) {
+TargetFileQueue::Files TargetFileQueue::PassOn(bool inBackground,
+                                               const std::vector<std::string>& nextTargets) {
     Files failed = CommitFlushed();
+    ReservePartialNames(nextTargets);
     Flushing = std::move(Writing);
     Writing.clear();
     StartFlush(inBackground);

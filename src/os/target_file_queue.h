@@ -37,9 +37,11 @@ class TargetFileQueue {
     void Add(std::unique_ptr<TargetFile> file) { Writing.push_back(std::move(file)); }
 
     // Ends the group being written: the group before it, whose data has reached the disk
-    // meanwhile, takes its names, and this one goes to the disk in the background (with the
-    // renames just made). Returns the files of the earlier group that failed.
-    Files EndGroup();
+    // meanwhile, takes its names; the names of the next group's targets are recorded
+    // (ReservePartialNames); and this group goes to the disk in the background (with the renames
+    // just made). The record's wait for the disk comes before the flush, which it would otherwise
+    // wait behind. Returns the files of the earlier group that failed.
+    Files EndGroup(const std::vector<std::string>& nextTargets = {});
 
     // Commits everything added and waits until all of it is on the disk. Returns the files that
     // failed.
@@ -53,7 +55,7 @@ class TargetFileQueue {
         bool Written;
     };
 
-    Files PassOn(bool inBackground);
+    Files PassOn(bool inBackground, const std::vector<std::string>& nextTargets);
     void StartFlush(bool inBackground);
     void FlushFileSystems();
     void WaitForFlush();

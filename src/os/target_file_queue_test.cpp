@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "os/partial_file.h"
 #include "testing/scratch.h"
 
 namespace {
@@ -161,6 +163,41 @@ TEST(TargetFileQueue, FilesNotCommittedAreDropped) {
     }
     EXPECT_EQ(ReadFile(dir / "rules"), "old");
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+// What the record of partial names held at each flush.
+std::string RecordPath;
+std::vector<std::string> RecordAtFlush;
+std::atomic<size_t> FlushesSeen{0};
+
+int FlushSeeingTheRecord(int fd) {
+    RecordAtFlush.push_back(ReadFile(RecordPath));
+    FlushesSeen.store(RecordAtFlush.size());
+    return syncfs(fd);
+}
+
+// Ending a group records the next group's names, and the flush it starts finds them on the record.
+// (That they come before the flush, not merely before it reads the record, is the code's order:
+// the flush runs on a thread of its own.)
+TEST(TargetFileQueue, EndingAGroupRecordsTheNextGroupsNames) {
+    ScratchDir dir;
+    RecordPath = dir / "record";
+    RecordAtFlush.clear();
+    FlushesSeen.store(0);
+    KeepPartialNamesIn(RecordPath);
+    {
+        TargetFileQueue queue(FlushSeeingTheRecord);
+        queue.Add(Written(dir / "first", "1"));
+        EXPECT_TRUE(queue.EndGroup({dir / "second"}).empty());
+        while (FlushesSeen.load() == 0) usleep(1000);  // the flush has read the record
+        queue.Add(Written(dir / "second", "2"));
+        EXPECT_TRUE(queue.Finish().empty());
+    }
+    KeepPartialNamesIn("");
+    ASSERT_EQ(RecordAtFlush.size(), 2u);
+    EXPECT_NE(RecordAtFlush[0].find(dir / ".second.partial-"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "first"), "1");
+    EXPECT_EQ(ReadFile(dir / "second"), "2");
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ class PayloadCopy {
 
   private:
     std::vector<SelectedEntry> NextGroup(size_t size);
-    bool CopyGroup(std::vector<SelectedEntry>& group);
+    static std::vector<std::string> TargetsOf(const std::vector<SelectedEntry>& group);
+    bool WriteGroup(const std::vector<SelectedEntry>& group);
     void LogFailures(const TargetFileQueue::Files& failed);
     CopyOutcome CopyEntry(const SelectedEntry& selected);
     void MakeTargetDir(long directory);
@@ -67,10 +68,20 @@ time_t EntryTime(const wxZipEntry& entry) {
     return when.IsValid() ? when.GetTicks() : static_cast<time_t>(-1);
 }
 
+// The names of a group are recorded before any of its files exists: the first group's here, each
+// next one's as the group before it ends.
 bool PayloadCopy::Run() {
     const size_t groupSize = Written.GroupCapacity();
-    for (std::vector<SelectedEntry> group; !(group = NextGroup(groupSize)).empty();) {
-        if (!CopyGroup(group)) return false;
+    std::vector<SelectedEntry> group = NextGroup(groupSize);
+    ReservePartialNames(TargetsOf(group));
+    while (!group.empty()) {
+        if (!WriteGroup(group)) {
+            LogFailures(Written.Finish());
+            return false;
+        }
+        std::vector<SelectedEntry> next = NextGroup(groupSize);
+        LogFailures(Written.EndGroup(TargetsOf(next)));
+        group = std::move(next);
     }
     LogFailures(Written.Finish());
     if (Payload.WalkBrokeOff()) {
@@ -95,20 +106,22 @@ std::vector<SelectedEntry> PayloadCopy::NextGroup(size_t size) {
     return group;
 }
 
-// Whatever stops the copy, the files written whole before it take their names, as they would
-// have had the copy gone on.
-bool PayloadCopy::CopyGroup(std::vector<SelectedEntry>& group) {
+std::vector<std::string> PayloadCopy::TargetsOf(const std::vector<SelectedEntry>& group) {
     std::vector<std::string> targets;
     for (const SelectedEntry& selected : group) targets.push_back(FsPath(selected.TargetPath));
-    ReservePartialNames(targets);
+    return targets;
+}
+
+// Writes the group's files; false when the copy stops, which the files written whole before it
+// survive: they take their names with the others in Finish, as they would have had the copy gone
+// on.
+bool PayloadCopy::WriteGroup(const std::vector<SelectedEntry>& group) {
     const int total = Payload.DeclaredEntries();
-    bool goOn = true;
     for (const SelectedEntry& selected : group) {
         if (!Progress(Shown(selected.Entry->GetInternalName()), selected.Index, total)) {
             // The entry's wording is what earlier versions logged; readers of the log know it.
             Log.Write(wxT("UICopyFiles returned FALSE"));
-            goOn = false;
-            break;
+            return false;
         }
         MakeTargetDir(selected.Name.Directory);
         const CopyOutcome outcome = CopyEntry(selected);
@@ -118,14 +131,11 @@ bool PayloadCopy::CopyGroup(std::vector<SelectedEntry>& group) {
             Log.Write(wxString::Format(wxT("Couldn't write file %s"), selected.TargetPath));
         } else if (outcome == CopyOutcome::ReadFailed) {
             Log.Write(wxString::Format(wxT("Couldn't read file %s"), selected.TargetPath));
-            goOn = false;
-            break;
+            return false;
         }
         AllWritten = AllWritten && outcome == CopyOutcome::Written;
     }
-    LogFailures(goOn ? Written.EndGroup() : Written.Finish());
-    ReleasePartialNames();
-    return goOn;
+    return true;
 }
 
 void PayloadCopy::LogFailures(const TargetFileQueue::Files& failed) {
