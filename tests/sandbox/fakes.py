@@ -113,13 +113,17 @@ def _condition(args: List[str]) -> str:
     return " && ".join(tests)
 
 
-def script(name: str, rules: FakeRules) -> bytes:
-    """The shell script of one fake command."""
-    lines = [
-        "#!/bin/sh",
-        "# Fake %s of the test sandbox: journals the call, then follows its rule." % name,
-        "printf '%%s\\0' %s \"$(pwd -P)\" \"$(id -u)\" \"$#\" \"$@\" >>%s" % (_quote(name), JOURNAL),
-    ]
+def script(name: str, rules: FakeRules, journal: bool = True) -> bytes:
+    """The shell script of one fake command; without the journal for a caller that never reads
+    it, such as a benchmark: the record takes a subshell and a run of `id`."""
+    lines = ["#!/bin/sh"]
+    if journal:
+        lines += [
+            "# Fake %s of the test sandbox: journals the call, then follows its rule." % name,
+            "printf '%%s\\0' %s \"$(pwd -P)\" \"$(id -u)\" \"$#\" \"$@\" >>%s" % (_quote(name), JOURNAL),
+        ]
+    else:
+        lines.append("# Fake %s of the test sandbox: follows its rule." % name)
     for args, rule in rules.exact:
         lines.append("if %s; then" % _condition(args))
         lines += _action(rule, "  ")
