@@ -26,12 +26,6 @@ int CheckWritten(int fd) {
 
 const WriteCalls KernelCalls = {CreatePartialFile, write, fsync, CheckWritten, close, rename};
 
-mode_t ProcessUmask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
 std::vector<char> AttributeNames(const std::string& path) {
     std::vector<char> names;
     for (;;) {
@@ -65,6 +59,12 @@ bool IsReplaceable(bool found, const struct stat& entry) {
 
 const WriteCalls& SystemWriteCalls() {
     return KernelCalls;
+}
+
+mode_t ProcessUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
 }
 
 bool IsReplaceableTarget(const std::string& path) {
@@ -101,7 +101,12 @@ bool TargetFile::Create(const wxString& path, int mode, TargetMode rule) {
     return Create(FsPath(path), mode, rule);
 }
 
+// The exact bits need no umask.
 bool TargetFile::Create(const std::string& path, int mode, TargetMode rule) {
+    return Create(path, mode, rule, rule == TargetMode::Exact ? 0 : ProcessUmask());
+}
+
+bool TargetFile::Create(const std::string& path, int mode, TargetMode rule, mode_t umaskBits) {
     Drop();
     Target = path;
     Reason.clear();
@@ -116,7 +121,7 @@ bool TargetFile::Create(const std::string& path, int mode, TargetMode rule) {
     }
     Descriptor = Calls.CreateTemporary(Target, Temporary);
     if (Descriptor < 0) return Fail("create", errno);
-    Mode = rule == TargetMode::Exact ? (mode & 07777) : (mode & ~ProcessUmask() & 07777);
+    Mode = rule == TargetMode::Exact ? (mode & 07777) : (mode & ~umaskBits & 07777);
     if (rule == TargetMode::KeepExisting && found && S_ISREG(old.st_mode)) {
         Mode = old.st_mode & 07777;
         // Only the administrator may give a file away; anyone else writes only their own files.

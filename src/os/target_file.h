@@ -38,6 +38,9 @@ struct WriteCalls {
 // The calls the kernel offers.
 const WriteCalls& SystemWriteCalls();
 
+// The process's umask, which the system tells only by setting another.
+mode_t ProcessUmask();
+
 // Whether the entry at path may be replaced by a written file: there is none, or it is a regular
 // file or a symbolic link (which is replaced as a link, never written through). Anything else (a
 // directory, a FIFO, a device, a socket) is left alone.
@@ -60,6 +63,9 @@ class TargetFile {
     // target that is not replaceable (see above). The path is the kernel's bytes.
     bool Create(const std::string& path, int mode, TargetMode rule);
     bool Create(const wxString& path, int mode, TargetMode rule);
+    // The same with the umask a writer of many files read once (ProcessUmask), instead of asking
+    // the system for it with two calls per file.
+    bool Create(const std::string& path, int mode, TargetMode rule, mode_t umaskBits);
 
     // Gives the file an owner and group; the mode is set again, as a change of owner clears
     // set-id bits.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,21 +43,29 @@ struct ModeCase {
     const char* what;
     bool existing;  // a 0600 file stands at the path
     TargetMode rule;
+    std::optional<mode_t> handed;  // the umask the writer hands over, if it does
     mode_t expected;
 };
 
 TEST(TargetFile, PermissionBits) {
     const ModeCase cases[] = {
-        {"new file: the given bits less the umask", false, TargetMode::KeepExisting, 0750},
-        {"existing file keeps its own bits", true, TargetMode::KeepExisting, 0600},
-        {"exact bits whatever the umask", false, TargetMode::Exact, 0775},
-        {"exact bits over an existing file", true, TargetMode::Exact, 0775},
+        {"new file: the given bits less the umask", false, TargetMode::KeepExisting, {}, 0750},
+        {"existing file keeps its own bits", true, TargetMode::KeepExisting, {}, 0600},
+        {"exact bits whatever the umask", false, TargetMode::Exact, {}, 0775},
+        {"exact bits over an existing file", true, TargetMode::Exact, {}, 0775},
+        {"new file: the umask handed over", false, TargetMode::KeepExisting, 077, 0700},
+        {"existing file whatever umask is handed", true, TargetMode::KeepExisting, 0, 0600},
+        {"exact bits whatever umask is handed", false, TargetMode::Exact, 077, 0775},
     };
     ScopedUmask mask(027);
     for (const ModeCase& c : cases) {
         ScratchDir dir;
         if (c.existing) dir.Write("file", "old", 0600);
-        ASSERT_TRUE(WriteWhole(dir / "file", "new", 0775, c.rule)) << c.what;
+        TargetFile file;
+        const std::string path = dir / "file";
+        const bool created =
+            c.handed ? file.Create(path, 0775, c.rule, *c.handed) : file.Create(path, 0775, c.rule);
+        ASSERT_TRUE(created && file.Write("new", 3) && file.Commit()) << c.what;
         EXPECT_EQ(ModeOf(dir / "file"), c.expected) << c.what;
         EXPECT_EQ(ReadFile(dir / "file"), "new") << c.what;
     }

@@ -58,6 +58,7 @@ class PayloadCopy {
     const CopyProgress& Progress;
     PayloadArchive& Payload;
     std::vector<bool> DirReady;
+    const mode_t Umask = ProcessUmask();  // nothing changes it while the copy runs
     TargetFileQueue Written;
     int Index = 0;
     bool AllWritten = true;
@@ -164,8 +165,8 @@ CopyOutcome PayloadCopy::CopyEntry(const SelectedEntry& selected) {
         return CopyOutcome::CreateFailed;
     }
     auto file = std::make_unique<TargetFile>();
-    if (!file->Create(selected.TargetPath, UnixMode(entry) & PermissionBits,
-                      TargetMode::KeepExisting)) {
+    if (!file->Create(FsPath(selected.TargetPath), UnixMode(entry) & PermissionBits,
+                      TargetMode::KeepExisting, Umask)) {
         return CopyOutcome::CreateFailed;
     }
     // A checksum or length that does not match the directory is a failed read of the file,
