@@ -189,7 +189,8 @@ TEST(TargetFileQueue, EndingAGroupRecordsTheNextGroupsNames) {
         TargetFileQueue queue(FlushSeeingTheRecord);
         queue.Add(Written(dir / "first", "1"));
         EXPECT_TRUE(queue.EndGroup({dir / "second"}).empty());
-        while (FlushesSeen.load() == 0) usleep(1000);  // the flush has read the record
+        for (int waited = 0; FlushesSeen.load() == 0 && waited < 10000; ++waited) usleep(1000);
+        EXPECT_EQ(FlushesSeen.load(), 1u) << "the flush has read the record";
         queue.Add(Written(dir / "second", "2"));
         EXPECT_TRUE(queue.Finish().empty());
     }

@@ -49,7 +49,7 @@ PayloadFile::PayloadFile(const wxString& path) : wxFileInputStream(path) {
     Length = wxFileInputStream::GetLength();
     Seekable = wxFileInputStream::IsSeekable();
     Position = wxFileInputStream::OnSysTell();
-    if (Seekable && Position != wxInvalidOffset) Window.resize(ReadAhead);
+    if (Seekable && Length >= 0 && Position != wxInvalidOffset) Window.resize(ReadAhead);
 }
 
 // A file that cannot be read at a position goes on being read as a stream. Like a read of a
