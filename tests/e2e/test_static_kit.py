@@ -142,7 +142,7 @@ def test_package_installs_and_uninstalls_exactly_in_a_bare_root(tmp_path, requir
                          env=env)
 
     assert installed.returncode == 0, installed.stdout + installed.stderr
-    assert installed.stderr == b""
+    assert installed.stderr == b"", installed.stderr.decode("utf-8", "replace")
     names = selected_entries(package, platform_bits)
     assert names, "the payload serves this machine"
     pattern = install_transcript(tr, names, not options, TITLE_PATTERN, kernel_refused=True)
@@ -159,7 +159,7 @@ def test_package_installs_and_uninstalls_exactly_in_a_bare_root(tmp_path, requir
     removed = root.run([*starter, PRODUCT + "/uninstall"], machine=machine, env=env)
 
     assert removed.returncode == 0, removed.stdout + removed.stderr
-    assert removed.stderr == b""
+    assert removed.stderr == b"", removed.stderr.decode("utf-8", "replace")
     assert re.fullmatch(uninstall_transcript(tr, TITLE_PATTERN), removed.stdout), removed.stdout.decode()
     after = root.snapshot()
     changed = {path for path in set(before) | set(after) if before.get(path) != after.get(path)}
