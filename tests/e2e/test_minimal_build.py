@@ -36,8 +36,17 @@ def test_installer_and_mkpayload_build_without_optional_parts(tmp_path):
         assert os.access(build / program, os.X_OK), program
 
 
-def test_sample_package_without_kit_is_refused(tmp_path):
-    configured = run(["cmake", "-S", str(SOURCE_DIR), "-B", str(tmp_path / "build"),
-                      "-DBUILD_TESTING=OFF", "-DSETUP_BUILD_KIT=OFF", "-DSETUP_BUILD_SAMPLE=ON"])
+def test_sample_package_goes_with_the_kit(tmp_path):
+    """Leaving the kit out leaves the sample package out too; asking for the package without the
+    kit is refused."""
+    without_kit = ["-DBUILD_TESTING=OFF", "-DSETUP_BUILD_KIT=OFF"]
+    build = tmp_path / "kit-off"
+    configured = run(["cmake", "-S", str(SOURCE_DIR), "-B", str(build)] + without_kit)
+    assert configured.returncode == 0, configured.stdout + configured.stderr
+    targets = run(["cmake", "--build", str(build), "--target", "help"]).stdout
+    assert " sample_package" not in targets
+
+    configured = run(["cmake", "-S", str(SOURCE_DIR), "-B", str(tmp_path / "asked")] +
+                     without_kit + ["-DSETUP_BUILD_SAMPLE=ON"])
     assert configured.returncode != 0
     assert "SETUP_BUILD_SAMPLE needs SETUP_BUILD_KIT" in configured.stderr
