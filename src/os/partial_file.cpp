@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -35,6 +36,12 @@ struct Record {
     int Batches = 0;          // open batches of names gone
     std::string HeldEntries;  // the entries they gather
 };
+
+// The record and the reservations are shared by a writer and the thread that renames its files.
+std::mutex& RecordLock() {
+    static std::mutex lock;
+    return lock;
+}
 
 Record& TheRecord() {
     static Record record;
@@ -132,13 +139,26 @@ std::string TakeReservedName(const std::string& target) {
     return name;
 }
 
+// The reservations not taken are names no file will have.
+void ReleaseReservations() {
+    std::string entries;
+    for (const auto& reservation : Reserved()) Append(entries, Gone, reservation.second);
+    Reserved().clear();
+    if (!entries.empty()) NoteAll(entries, false);
+}
+
 // Tries a reserved name, then fresh names, until one is free; make returns false with errno when
 // it fails.
 template <typename Make>
 bool MakeUnderPartialName(const std::string& target, std::string& name, Make make) {
-    std::string reserved = TakeReservedName(target);
+    std::string reserved;
+    {
+        std::lock_guard<std::mutex> hold(RecordLock());
+        reserved = TakeReservedName(target);
+    }
     for (int tries = 0; tries < CreationTries; ++tries) {
         if (reserved.empty()) {
+            std::lock_guard<std::mutex> hold(RecordLock());
             name = NewPartialName(target);
             Note(Made, name, true);
         } else {
@@ -148,7 +168,10 @@ bool MakeUnderPartialName(const std::string& target, std::string& name, Make mak
         if (make(name)) return true;
         const int reason = errno;
         // Somebody else's entry may bear the name: it must never count as ours.
-        Note(Gone, name, true);
+        {
+            std::lock_guard<std::mutex> hold(RecordLock());
+            Note(Gone, name, true);
+        }
         errno = reason;
         if (reason != EEXIST) break;
     }
@@ -224,6 +247,7 @@ bool IsPartialFileName(const std::string& name) {
 }
 
 void KeepPartialNamesIn(const std::string& recordPath) {
+    std::lock_guard<std::mutex> hold(RecordLock());
     std::string held;
     held.swap(TheRecord().HeldEntries);
     if (!held.empty()) NoteAll(held, false);
@@ -233,7 +257,8 @@ void KeepPartialNamesIn(const std::string& recordPath) {
 }
 
 void ReservePartialNames(const std::vector<std::string>& targets) {
-    ReleasePartialNames();
+    std::lock_guard<std::mutex> hold(RecordLock());
+    ReleaseReservations();
     std::string entries;
     for (const std::string& target : targets) {
         const std::string name = NewPartialName(target);
@@ -244,11 +269,10 @@ void ReservePartialNames(const std::vector<std::string>& targets) {
 }
 
 void ReleasePartialNames() {
-    std::string entries;
-    for (const auto& reservation : Reserved()) Append(entries, Gone, reservation.second);
-    Reserved().clear();
-    if (!entries.empty()) NoteAll(entries, false);
+    std::lock_guard<std::mutex> hold(RecordLock());
+    ReleaseReservations();
 }
+
 
 int CreatePartialFile(const std::string& target, std::string& name) {
     int fd = -1;
@@ -268,6 +292,7 @@ bool CreatePartialLink(const std::string& linkTarget, const std::string& target,
 }
 
 void ForgetPartialName(const std::string& name) {
+    std::lock_guard<std::mutex> hold(RecordLock());
     Record& record = TheRecord();
     if (record.Batches > 0) {
         Append(record.HeldEntries, Gone, name);
@@ -277,15 +302,17 @@ void ForgetPartialName(const std::string& name) {
 }
 
 GoneNamesBatch::GoneNamesBatch() {
+    std::lock_guard<std::mutex> hold(RecordLock());
     ++TheRecord().Batches;
 }
 
 GoneNamesBatch::~GoneNamesBatch() {
+    std::lock_guard<std::mutex> hold(RecordLock());
     Record& record = TheRecord();
-    if (--record.Batches > 0 || record.HeldEntries.empty()) return;
-    std::string entries;
-    entries.swap(record.HeldEntries);
-    NoteAll(entries, false);
+    if (--record.Batches == 0 && !record.HeldEntries.empty()) {
+        NoteAll(record.HeldEntries, false);
+        record.HeldEntries.clear();
+    }
 }
 
 std::vector<std::string> RemoveRecordedPartialFiles(const std::string& recordPath) {
@@ -306,6 +333,7 @@ std::vector<std::string> RemoveRecordedPartialFiles(const std::string& recordPat
                 break;
         }
     }
+    std::lock_guard<std::mutex> hold(RecordLock());
     if (TheRecord().Path == recordPath) CloseRecord();
     // What could not be removed now is tried again by the next run.
     if (!stuck) static_cast<void>(unlink(recordPath.c_str()));

@@ -1,7 +1,8 @@
 // The names of files being written: a hidden name beside the target, so that the final rename
 // stays on one file system and no reader of the directory takes the unfinished file for the
 // real one; and a record of every such name, so that what a killed writer left can be removed
-// without touching anything that only looks like it.
+// without touching anything that only looks like it. A writer's thread and a helper that renames
+// its files may use these at the same time.
 #pragma once
 
 #include <string>

@@ -92,9 +92,21 @@ bool TargetFile::Fail(const char* what, int error) {
 bool TargetFile::Fail(int error, const wxString& reason) {
     Errno = error;
     Reason = reason;
-    if (Report == FailureReport::StandardError) wxLogError(wxT("%s"), Reason);
+    if (Report == FailureReport::StandardError) {
+        if (ReportHeld) {
+            ReportWaiting = true;
+        } else {
+            wxLogError(wxT("%s"), Reason);
+        }
+    }
     Drop();
     return false;
+}
+
+void TargetFile::ReleaseReport() {
+    ReportHeld = false;
+    if (ReportWaiting) wxLogError(wxT("%s"), Reason);
+    ReportWaiting = false;
 }
 
 bool TargetFile::Create(const wxString& path, int mode, TargetMode rule) {

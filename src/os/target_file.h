@@ -102,6 +102,11 @@ class TargetFile {
     // Removes the temporary file; the target stays as it was.
     void Drop();
 
+    // For steps taken on another thread: a failure is kept, not shown, until ReleaseReport shows
+    // it on the writer's own thread, where the log belongs.
+    void HoldReport() { ReportHeld = true; }
+    void ReleaseReport();
+
     // "cannot write PATH: reason" after a failure, else empty.
     const wxString& Failure() const { return Reason; }
     int ErrorNumber() const { return Errno; }
@@ -117,6 +122,8 @@ class TargetFile {
     bool SetMode();
 
     FailureReport Report;
+    bool ReportHeld = false;
+    bool ReportWaiting = false;  // a failure kept while held, not shown yet
     const WriteCalls& Calls;
     std::string Target;
     std::string Temporary;

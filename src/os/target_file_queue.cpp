@@ -1,6 +1,6 @@
 // The queue of whole files: while one group is written, a helper thread has the file systems
-// write the group before it, then each file's writing is checked, it is renamed, and the
-// directories are synced with the next group's flush.
+// write the group before it, then checks each file's writing and renames it; the directories are
+// synced with the next group's flush.
 #include "os/target_file_queue.h"
 
 #include <signal.h>
@@ -80,12 +80,16 @@ void TargetFileQueue::FlushFileSystems() {
     for (const std::string& dir : SyncingDirectories) SyncDirectory(dir);
 }
 
-// The flush takes no signal: the writer's own thread handles them, as it always has. A flush
-// that cannot have a thread of its own is done here and now.
+// The flush takes no signal: the writer's own thread handles them, as it always has. Once the
+// group is on the disk the same thread renames its files, while the writer goes on with the next
+// group. A flush that cannot have a thread of its own is done here and now.
 void TargetFileQueue::StartFlush(bool inBackground) {
     Flushes.clear();
     FlushOf.clear();
-    for (const auto& file : Flushing) FlushOf.push_back(FlushFor(*file));
+    for (const auto& file : Flushing) {
+        FlushOf.push_back(FlushFor(*file));
+        file->HoldReport();
+    }
     SyncingDirectories.swap(RenamedIn);
     RenamedIn.clear();
     if (!inBackground) {
@@ -96,7 +100,10 @@ void TargetFileQueue::StartFlush(bool inBackground) {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     try {
-        Flush = std::thread([this] { FlushFileSystems(); });
+        Flush = std::thread([this] {
+            FlushFileSystems();
+            FailedInBackground = CommitGroup();
+        });
     } catch (const std::system_error&) {
         FlushFileSystems();
     }
@@ -124,9 +131,23 @@ bool TargetFileQueue::IsFlushed(size_t index) const {
     return FlushOf[index] >= 0 && Flushes[static_cast<size_t>(FlushOf[index])].Written;
 }
 
-// The renames' directories are synced with the next flush, or by Finish.
+// The group on its way to the disk with its names taken, by the flush's thread or here; its
+// failures are shown on the writer's thread.
 TargetFileQueue::Files TargetFileQueue::CommitFlushed() {
-    WaitForFlush();
+    Files failed;
+    if (Flush.joinable()) {
+        Flush.join();
+        failed.swap(FailedInBackground);
+    } else {
+        failed = CommitGroup();
+    }
+    for (auto& file : failed) file->ReleaseReport();
+    return failed;
+}
+
+// Each file whose writing is whole takes its name. The renames' directories are synced with the
+// next flush, or by Finish.
+TargetFileQueue::Files TargetFileQueue::CommitGroup() {
     Files failed, closed;
     for (size_t index = 0; index < Flushing.size(); ++index) {
         auto& file = Flushing[index];

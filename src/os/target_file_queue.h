@@ -24,7 +24,8 @@ class TargetFileQueue {
     explicit TargetFileQueue(int (*flushFileSystem)(int fd) = syncfs);
     TargetFileQueue(const TargetFileQueue&) = delete;
     TargetFileQueue& operator=(const TargetFileQueue&) = delete;
-    // Waits for the disk's work under way; the files not committed are dropped.
+    // Waits for the disk's work under way, which renames the groups already ended; the files
+    // added since are dropped.
     ~TargetFileQueue();
 
     using Files = std::vector<std::unique_ptr<TargetFile>>;
@@ -36,11 +37,12 @@ class TargetFileQueue {
     // Takes a file whose writes are done and which has not been committed.
     void Add(std::unique_ptr<TargetFile> file) { Writing.push_back(std::move(file)); }
 
-    // Ends the group being written: the group before it, whose data has reached the disk
-    // meanwhile, takes its names; the names of the next group's targets are recorded
-    // (ReservePartialNames); and this group goes to the disk in the background (with the renames
-    // just made). The record's wait for the disk comes before the flush, which it would otherwise
-    // wait behind. Returns the files of the earlier group that failed.
+    // Ends the group being written: waits for the group before it, which the helper thread
+    // renames as soon as its data is on the disk; records the names of the next group's targets
+    // (ReservePartialNames); and sends this group to the disk in the background (with the
+    // directories of the renames just made). The record's wait for the disk comes before the
+    // flush, which it would otherwise wait behind. Returns the files of the earlier group that
+    // failed, their failures shown on this thread.
     Files EndGroup(const std::vector<std::string>& nextTargets = {});
 
     // Commits everything added and waits until all of it is on the disk. Returns the files that
@@ -60,6 +62,7 @@ class TargetFileQueue {
     void FlushFileSystems();
     void WaitForFlush();
     Files CommitFlushed();
+    Files CommitGroup();
     int FlushFor(const TargetFile& file);
     bool IsFlushed(size_t index) const;
 
@@ -75,5 +78,7 @@ class TargetFileQueue {
     std::set<std::string> SyncingDirectories;
     // Directories renamed in since the last flush began.
     std::set<std::string> RenamedIn;
+    // The files of Flushing that the flush's thread could not commit, read once it has ended.
+    Files FailedInBackground;
     std::thread Flush;
 };

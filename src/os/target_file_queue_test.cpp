@@ -3,6 +3,7 @@
 #include "os/target_file_queue.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,14 +43,15 @@ int RecordedCheck(int fd) {
     return Seeing("check", fd, SystemWriteCalls().CheckWritten);
 }
 
+// Renames tried so far, for a test that waits for the helper thread's.
+std::atomic<int> Renames{0};
+
 int RecordedRename(const char* from, const char* to) {
     const std::string name = std::filesystem::path(to).filename();
     Seen.push_back("rename " + name);
-    if (name == RenameFailsTo) {
-        errno = EXDEV;
-        return -1;
-    }
-    return rename(from, to);
+    const int result = name == RenameFailsTo ? (errno = EXDEV, -1) : rename(from, to);
+    Renames.fetch_add(1);
+    return result;
 }
 
 const WriteCalls& RecordingCalls() {
@@ -91,7 +93,6 @@ TEST(TargetFileQueue, EachGroupsDataReachesTheDiskBeforeItsNamesAndFailuresKeepT
     WritingFailsFor[failing->OpenDescriptor()] = true;
     queue.Add(std::move(failing));
     EXPECT_TRUE(queue.EndGroup().empty());
-    EXPECT_EQ(ReadFile(dir / "first"), "") << "the group takes its names after the next";
 
     queue.Add(Written(dir / "kept-after-rename", "new two"));
     queue.Add(Written(sub + "/second", "2"));
@@ -100,7 +101,6 @@ TEST(TargetFileQueue, EachGroupsDataReachesTheDiskBeforeItsNamesAndFailuresKeepT
     EXPECT_EQ(FailureOf(failedFirst, 0),
               "cannot write " + (dir / "kept-after-sync") + ": " + strerror(EIO));
     EXPECT_EQ(ReadFile(dir / "first"), "1");
-    EXPECT_EQ(ReadFile(sub + "/second"), "");
 
     const auto failedLast = queue.Finish();
     ASSERT_EQ(failedLast.size(), 1u);
@@ -114,6 +114,40 @@ TEST(TargetFileQueue, EachGroupsDataReachesTheDiskBeforeItsNamesAndFailuresKeepT
     EXPECT_EQ(EntriesIn(dir.Path()), 4u) << "no temporary file is left";
     EXPECT_EQ(EntriesIn(sub), 1u);
     EXPECT_TRUE(queue.Finish().empty()) << "nothing is committed twice";
+}
+
+// The helper thread renames a group once it is on the disk; a failure there is shown when the
+// writer ends its next group, on the writer's own thread, where the log belongs.
+TEST(TargetFileQueue, AFailureOfTheHelperThreadIsShownOnTheWritersThread) {
+    ScratchDir dir;
+    dir.Write("kept", "old");
+    Seen.clear();
+    WritingFailsFor.clear();
+    RenameFailsTo = "kept";
+    Renames.store(0);
+    wxLogBuffer* errors = new wxLogBuffer;
+    wxLog* previous = wxLog::SetActiveTarget(errors);
+
+    TargetFileQueue queue;
+    auto file = std::make_unique<TargetFile>(FailureReport::StandardError, RecordingCalls());
+    ASSERT_TRUE(file->Create(dir / "kept", 0644, TargetMode::Exact) && file->Write("new", 3));
+    queue.Add(std::move(file));
+    EXPECT_TRUE(queue.EndGroup().empty());
+    for (int waited = 0; Renames.load() == 0 && waited < 10000; ++waited) usleep(1000);
+    EXPECT_EQ(Renames.load(), 1) << "the helper thread has tried the rename";
+    const wxString shownEarly = errors->GetBuffer();
+    const auto failed = queue.EndGroup();
+    const wxString shown = errors->GetBuffer();
+    delete wxLog::SetActiveTarget(previous);
+
+    EXPECT_TRUE(shownEarly.empty()) << shownEarly;
+    ASSERT_EQ(failed.size(), 1u);
+    const std::string reason = "cannot rename a new file to " + (dir / "kept") + ": " + strerror(EXDEV);
+    EXPECT_EQ(FailureOf(failed, 0), reason);
+    EXPECT_NE(std::string(shown.utf8_str()).find(reason), std::string::npos) << shown;
+    EXPECT_EQ(ReadFile(dir / "kept"), "old");
+    EXPECT_TRUE(queue.Finish().empty());
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
 int FlushFails(int) {
@@ -147,11 +181,13 @@ TEST(TargetFileQueue, FilesOfAFileSystemThatCannotBeFlushedAreSyncedEachOnItsOwn
     EXPECT_EQ(EntriesIn(dir.Path()), 2u);
 }
 
-// A writer that stops without finishing (an exception, a return on the way) leaves every target
-// as it was and no temporary file, whichever stage its files had reached.
-TEST(TargetFileQueue, FilesNotCommittedAreDropped) {
+// A writer that stops without finishing (an exception, a return on the way) leaves no temporary
+// file: a group it ended is whole on the disk and takes its names, the files of the group it was
+// writing are dropped and their targets stay as they were.
+TEST(TargetFileQueue, FilesOfAGroupNotEndedAreDropped) {
     ScratchDir dir;
     dir.Write("rules", "old");
+    dir.Write("other", "old other");
     Seen.clear();
     WritingFailsFor.clear();
     RenameFailsTo.clear();
@@ -161,8 +197,9 @@ TEST(TargetFileQueue, FilesNotCommittedAreDropped) {
         EXPECT_TRUE(queue.EndGroup().empty());
         queue.Add(Written(dir / "other", "being written"));
     }
-    EXPECT_EQ(ReadFile(dir / "rules"), "old");
-    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+    EXPECT_EQ(ReadFile(dir / "rules"), "flushing");
+    EXPECT_EQ(ReadFile(dir / "other"), "old other");
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u);
 }
 
 // What the record of partial names held at each flush.
@@ -199,6 +236,53 @@ TEST(TargetFileQueue, EndingAGroupRecordsTheNextGroupsNames) {
     EXPECT_NE(RecordAtFlush[0].find(dir / ".second.partial-"), std::string::npos);
     EXPECT_EQ(ReadFile(dir / "first"), "1");
     EXPECT_EQ(ReadFile(dir / "second"), "2");
+}
+
+int NoFlush(int) {
+    return 0;
+}
+
+// The writer creates a group's files under their reserved names, and drops some, while the helper
+// renames the group before and notes its names gone: with a flush that returns at once the two
+// overlap. The record ends with every name accounted for, so a later run's clean-up removes
+// nothing.
+TEST(TargetFileQueue, GroupsWrittenWhileTheHelperRenamesLeaveARecordWithNothingToRemove) {
+    ScratchDir dir;
+    const std::string record = dir / "record";
+    const size_t groups = 4, files = 200, dropEvery = 10;
+    size_t made = 0;
+    auto targetsOf = [&](size_t group) {
+        std::vector<std::string> targets;
+        if (group >= groups) return targets;
+        for (size_t i = 0; i < files; ++i) {
+            targets.push_back(dir / ("g" + std::to_string(group) + "-" + std::to_string(i)));
+        }
+        return targets;
+    };
+    KeepPartialNamesIn(record);
+    ReservePartialNames(targetsOf(0));
+    {
+        TargetFileQueue queue(NoFlush);
+        for (size_t group = 0; group < groups; ++group) {
+            for (const std::string& target : targetsOf(group)) {
+                auto file = std::make_unique<TargetFile>(FailureReport::Quiet);
+                ASSERT_TRUE(file->Create(target, 0644, TargetMode::Exact) && file->Write("x", 1));
+                if (++made % dropEvery == 0) {
+                    file->Drop();  // a writer giving up a file notes its name gone too
+                } else {
+                    queue.Add(std::move(file));
+                }
+            }
+            EXPECT_TRUE(queue.EndGroup(targetsOf(group + 1)).empty());
+        }
+        EXPECT_TRUE(queue.Finish().empty());
+    }
+    KeepPartialNamesIn("");
+    EXPECT_TRUE(RemoveRecordedPartialFiles(record).empty());
+    EXPECT_EQ(EntriesIn(dir.Path()), groups * files - groups * files / dropEvery)
+        << "every file kept at its name, nothing else";
+    EXPECT_EQ(ReadFile(dir / "g3-198"), "x");
+    EXPECT_FALSE(std::filesystem::exists(dir / "g3-199"));
 }
 
 }  // namespace
