@@ -273,7 +273,6 @@ void ReleasePartialNames() {
     ReleaseReservations();
 }
 
-
 int CreatePartialFile(const std::string& target, std::string& name) {
     int fd = -1;
     MakeUnderPartialName(target, name, [&fd](const std::string& candidate) {

@@ -3,8 +3,8 @@
 #include "os/target_file_queue.h"
 
 #include <gtest/gtest.h>
-#include <wx/log.h>
 #include <unistd.h>
+#include <wx/log.h>
 
 #include <atomic>
 #include <cerrno>
@@ -142,7 +142,8 @@ TEST(TargetFileQueue, AFailureOfTheHelperThreadIsShownOnTheWritersThread) {
 
     EXPECT_TRUE(shownEarly.empty()) << shownEarly;
     ASSERT_EQ(failed.size(), 1u);
-    const std::string reason = "cannot rename a new file to " + (dir / "kept") + ": " + strerror(EXDEV);
+    const std::string reason =
+        "cannot rename a new file to " + (dir / "kept") + ": " + strerror(EXDEV);
     EXPECT_EQ(FailureOf(failed, 0), reason);
     EXPECT_NE(std::string(shown.utf8_str()).find(reason), std::string::npos) << shown;
     EXPECT_EQ(ReadFile(dir / "kept"), "old");
