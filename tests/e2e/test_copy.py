@@ -176,6 +176,24 @@ def test_archives_of_four_writers_install_alike(sandbox, tmp_path):
     assert results["zip_by_bsdtar"] == python_result
 
 
+def test_a_payload_of_many_groups_arrives_whole(sandbox):
+    """The copy writes its files in groups of at most 256; 700 files take several, each renamed
+    while the next is written. Every file arrives whole, and no temporary name is left."""
+    sb = sandbox
+    sb.mkdir("/srv/work")
+    contents = {"f%04d" % i: noise(i * 37 % 5000 + 1, i) if i % 3 else b"text %d\n" % i * (i % 50 + 1)
+                for i in range(700)}
+    files = [Entry("1/1/0/" + name, data, deflate=i % 2 == 0)
+             for i, (name, data) in enumerate(contents.items())]
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + files), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work")
+    assert r.status == 0, r.stdout + r.stderr
+    assert copy_failures(sb.log()) == []
+    for name, data in contents.items():
+        assert sb.read(PRODUCT + "/" + name) == data, name
+    assert [n for n in sb.listdir(PRODUCT) if ".partial-" in n] == []
+
+
 # --- failures ---
 
 def test_names_that_cannot_be_files(sandbox):
