@@ -181,8 +181,8 @@ def test_a_payload_of_many_groups_arrives_whole(sandbox):
     while the next is written. Every file arrives whole, and no temporary name is left."""
     sb = sandbox
     sb.mkdir("/srv/work")
-    contents = {"f%04d" % i: noise(i * 37 % 5000 + 1, i) if i % 3 else b"text %d\n" % i * (i % 50 + 1)
-                for i in range(700)}
+    contents = {"f%04d" % i: noise(i * 37 % 5000 + 1, i) if i % 3
+                else b"text %d\n" % i * (i % 50 + 1) for i in range(700)}
     files = [Entry("1/1/0/" + name, data, deflate=i % 2 == 0)
              for i, (name, data) in enumerate(contents.items())]
     pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + files), catalogs=())
