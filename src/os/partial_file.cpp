@@ -139,14 +139,6 @@ std::string TakeReservedName(const std::string& target) {
     return name;
 }
 
-// The reservations not taken are names no file will have.
-void ReleaseReservations() {
-    std::string entries;
-    for (const auto& reservation : Reserved()) Append(entries, Gone, reservation.second);
-    Reserved().clear();
-    if (!entries.empty()) NoteAll(entries, false);
-}
-
 // Tries a reserved name, then fresh names, until one is free; make returns false with errno when
 // it fails.
 template <typename Make>
@@ -258,7 +250,11 @@ void KeepPartialNamesIn(const std::string& recordPath) {
 
 void ReservePartialNames(const std::vector<std::string>& targets) {
     std::lock_guard<std::mutex> hold(RecordLock());
-    ReleaseReservations();
+    // The names reserved before and not taken are names no file will have.
+    std::string released;
+    for (const auto& reservation : Reserved()) Append(released, Gone, reservation.second);
+    Reserved().clear();
+    if (!released.empty()) NoteAll(released, false);
     std::string entries;
     for (const std::string& target : targets) {
         const std::string name = NewPartialName(target);
@@ -266,11 +262,6 @@ void ReservePartialNames(const std::vector<std::string>& targets) {
         Append(entries, Made, name);
     }
     if (!entries.empty()) NoteAll(entries, true);
-}
-
-void ReleasePartialNames() {
-    std::lock_guard<std::mutex> hold(RecordLock());
-    ReleaseReservations();
 }
 
 int CreatePartialFile(const std::string& target, std::string& name) {

@@ -21,11 +21,9 @@ void KeepPartialNamesIn(const std::string& recordPath);
 
 // Makes a fresh partial name for each target and records them all with one wait for the disk, for
 // a writer of many files that would otherwise wait once per file. The next creation for a target
-// takes its reserved name while it is free.
+// takes its reserved name while it is free. The names an earlier call reserved and no creation
+// took are first noted gone: reserving none releases them.
 void ReservePartialNames(const std::vector<std::string>& targets);
-
-// Notes the reserved names no creation took as gone.
-void ReleasePartialNames();
 
 // Creates an empty file under a fresh partial name beside target, mode 0600, close-on-exec, never
 // through a link at that name. Returns the descriptor and sets name, or -1 with errno.

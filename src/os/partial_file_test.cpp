@@ -199,7 +199,7 @@ TEST_F(PartialFileTest, ReservedNamesAreRecordedBeforeTheirFilesExist) {
     const std::string taken = LeftByKilledWriter(dir + "/taken");
     EXPECT_NE(taken, takenName);
     EXPECT_TRUE(IsPartialFileName(taken.substr(taken.rfind('/') + 1))) << taken;
-    ReleasePartialNames();
+    ReservePartialNames({});  // the reservation no creation took is released
     const std::string unusedName = reserved[2].substr(1);
     WriteFile(unusedName, "made later by somebody else", 0600);
     KeepPartialNamesIn("");
