@@ -56,6 +56,9 @@ extern const wxChar ModuleBuildScriptEntry[];
 // Where both Makefiles leave the module; the installation then keeps it for its release.
 extern const wxChar BuiltModuleEntry[];
 extern const wxChar BackupTreeEntry[];
+// The kernel trees' own configuration headers that the module build replaced, one directory per
+// release.
+extern const wxChar KernelHeaderBackupEntry[];
 extern const wxChar LegacyLibraryLinkEntry[];
 // The record of every temporary name a run made while writing a file, so that the next run
 // removes what a killed one left half-written, and nothing else.

@@ -7,6 +7,7 @@
 
 #include "core/exec.h"
 #include "core/installation_layout.h"
+#include "core/kernel_config_headers.h"
 #include "core/setup_log.h"
 #include "deploy/templates.h"
 #include "os/entry_kind.h"
@@ -54,11 +55,8 @@ DriverBuild BuildDriver(const RunPlan& plan, SetupLog& log) {
     const bool buildScriptWritten =
         CreateScript(product + ModuleBuildScriptEntry, ModuleBuildScript, product, &log);
 
-    const wxString kernelInclude = KernelHeadersDir(release);
     // Only some distributions keep these beside the kernel; the build finds its own otherwise.
-    for (const KernelConfigHeader& header : KernelConfigHeaders) {
-        static_cast<void>(CopyIfExists(header.BootPath, kernelInclude + header.IncludeName));
-    }
+    ReplaceKernelConfigHeaders(product, release, log);
 
     if (!MakeDirectory(product + DriverDirEntry)) {
         log.Write(wxString::Format(wxT("couldn't mkdir %s"), product + DriverDirEntry));

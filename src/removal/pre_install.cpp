@@ -12,6 +12,7 @@
 #include "core/exec.h"
 #include "core/inittab_entry.h"
 #include "core/installation_layout.h"
+#include "core/kernel_config_headers.h"
 #include "core/payload_format.h"
 #include "os/entry_kind.h"
 #include "os/file_removal.h"
@@ -148,10 +149,11 @@ bool PreInstall(const RunPlan& plan, SetupLog& log) {
     StopService(product, log);
     WithdrawService(product, log);
     RemoveKernelHooksAndModules(product);
+    const bool headersBack = RestoreKernelConfigHeaders(product, log);
     const bool restored = RestoreBackups(product, (plan.Platform & PlatformX86_64) != 0, log);
     RemoveDriver(product);
     RemoveLinksIntoProduct(product);
     RemoveUdevRules(log);
     log.Write(wxT("PreInstall finished"));
-    return restored;
+    return restored && headersBack;
 }

@@ -9,6 +9,8 @@ from deploy_support import (BUILD, DIR_PRODUCT, DRIVER, FAILURE_REPORT, KERNEL_R
 from payload_zip import Entry, make_zip
 
 MAKEFILE = BUILD + "/Makefile"
+TREE_HEADERS = "/lib/modules/%s/build/include/linux" % KERNEL_RELEASE
+KEPT_HEADERS = PRODUCT + "/kernel-backup/" + KERNEL_RELEASE
 REGISTRATIONS = {"systemctl enable telvar", "insserv telvar", "update-rc.d telvar defaults"}
 
 
@@ -94,10 +96,9 @@ def test_something_in_the_way_of_the_driver_directory_fails_the_build(sandbox):
 
 
 @pytest.mark.parametrize("boot_headers", [True, False])
-def test_boot_headers_replace_the_kernel_trees_own(sandbox, boot_headers):
+def test_boot_headers_replace_the_kernel_trees_own_until_the_uninstall(sandbox, boot_headers):
     sb = sandbox
-    include = "/lib/modules/%s/build/include/linux" % KERNEL_RELEASE
-    sb.write(include + "/version.h", "kernel tree version.h\n")
+    sb.write(TREE_HEADERS + "/version.h", "kernel tree version.h\n")
     if boot_headers:
         sb.write("/boot/vmlinuz.autoconf.h", "boot autoconf.h\n")
         sb.write("/boot/vmlinuz.version.h", "boot version.h\n")
@@ -106,13 +107,39 @@ def test_boot_headers_replace_the_kernel_trees_own(sandbox, boot_headers):
     r = install(sb, pkg)
 
     assert r.status == 0, r.stdout + r.stderr
+    # A tree without the header takes its configuration from elsewhere: a copy would shadow it.
+    assert not sb.exists(TREE_HEADERS + "/autoconf.h")
     if boot_headers:
-        assert sb.read_text(include + "/autoconf.h") == "boot autoconf.h\n"
-        assert sb.read_text(include + "/version.h") == "boot version.h\n"
+        assert sb.read_text(TREE_HEADERS + "/version.h") == "boot version.h\n"
+        assert sb.read_text(KEPT_HEADERS + "/version.h") == "kernel tree version.h\n"
     else:
-        assert sb.read_text(include + "/version.h") == "kernel tree version.h\n"
-        assert not sb.exists(include + "/autoconf.h")
+        assert sb.read_text(TREE_HEADERS + "/version.h") == "kernel tree version.h\n"
         assert [p for p in sb.changed() if p.startswith("/lib/modules")] == []
+
+    r = sb.run([PRODUCT + "/uninstall"])
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read_text(TREE_HEADERS + "/version.h") == "kernel tree version.h\n"
+    assert not sb.exists(TREE_HEADERS + "/autoconf.h")
+    assert not sb.exists(PRODUCT)
+
+
+# The tree's header changed after the installation (its package was updated, or somebody edited
+# it): that file stays, and so does the kept one, and the uninstallation says it is not done.
+def test_a_tree_header_changed_since_stays_and_so_does_the_kept_one(sandbox):
+    sb = sandbox
+    sb.write(TREE_HEADERS + "/version.h", "kernel tree version.h\n")
+    sb.write("/boot/vmlinuz.version.h", "boot version.h\n")
+    r = install(sb, prepare(sb))
+    assert r.status == 0, r.stdout + r.stderr
+    sb.write(TREE_HEADERS + "/version.h", "updated version.h\n")
+
+    r = sb.run([PRODUCT + "/uninstall"])
+
+    assert r.status == 7, r.stdout + r.stderr
+    assert sb.read_text(TREE_HEADERS + "/version.h") == "updated version.h\n"
+    assert sb.read_text(KEPT_HEADERS + "/version.h") == "kernel tree version.h\n"
+    assert "Couldn't restore %s/version.h" % KEPT_HEADERS in log_entries(sb.log())
 
 
 @pytest.mark.parametrize("make, result", [("fails", 2), ("missing", -1)])
