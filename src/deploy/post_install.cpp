@@ -28,8 +28,8 @@
 
 namespace {
 
-// The package's files and the headers are copied whenever they are there; a copy that fails
-// leaves the installation without that file and the phase goes on.
+// The headers are copied whenever they are there; a copy that fails leaves the installation
+// without that file and the phase goes on.
 void Copy(const wxString& source, const wxString& destination) {
     static_cast<void>(CopyIfExists(source, destination));
 }
@@ -124,21 +124,34 @@ void WriteUdevRules(SetupLog& log) {
     Exec(UdevReloadCommand, log);
 }
 
+// Root later runs the uninstaller and reads the catalogs and the OEM file, so they never keep the
+// write bits a package medium may have given everyone.
+constexpr int UninstallerMode = 0755;
+constexpr int PackageDataMode = 0644;
+
+// The package's data files are copied whenever they are there; one that could not be copied
+// leaves the installation without it and the phase goes on.
+void CopyPackageData(const wxString& source, const wxString& destination) {
+    static_cast<void>(CopyIfExists(source, destination, PackageDataMode));
+}
+
 // The uninstaller is what takes the installation back out: without it whole the installation
 // failed. A catalog or the OEM file that could not be copied (its directory may not exist) only
 // costs the uninstaller its texts and title; the copy says why on standard error.
 bool CopyPackageFiles(const wxString& product, const wxString& oemDir, SetupLog& log) {
     const wxString uninstaller = product + UninstallerEntry;
-    const bool uninstallerCopied = CopyIfExists(SourcePath(InstallerFileName), uninstaller);
+    const bool uninstallerCopied =
+        CopyIfExists(SourcePath(InstallerFileName), uninstaller, UninstallerMode);
     if (!uninstallerCopied) log.Write(wxT("Couldn't copy file ") + uninstaller);
     for (const wxChar* language : CatalogLanguages) {
         // Only into a catalog directory of the product's own, never through a link there.
         const wxString dir = product + wxT("/") + language;
         if (IsRealDirectoryBelow(product, dir)) {
-            Copy(SourcePath(language, CatalogFileName), dir + wxT("/") + CatalogFileName);
+            CopyPackageData(SourcePath(language, CatalogFileName),
+                            dir + wxT("/") + CatalogFileName);
         }
     }
-    Copy(OemInfoPath(oemDir), product + OemInfoEntry);
+    CopyPackageData(OemInfoPath(oemDir), product + OemInfoEntry);
     return uninstallerCopied;
 }
 

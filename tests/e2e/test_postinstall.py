@@ -202,3 +202,23 @@ def test_quiet_run_with_failed_build_prints_nothing_and_fails(sandbox):
     assert "PostInstall finished" in entries
     assert ("make", 2) in exec_results(sb.log())
     assert calls(sb, "insmod") == []
+
+
+def test_package_files_get_fixed_modes_whatever_the_package_gives(sandbox):
+    sb = sandbox
+    pkg = prepare(sb, oeminfo="[OEM]\nAppTitle=Acme ISDN\n")
+    # A medium that gives everyone write access to its files; the product directory is everyone's
+    # to reach, and root runs the uninstaller and reads the rest.
+    sb.chmod(pkg + "/setup", 0o777)
+    sb.chmod(pkg + "/oeminfo.dat", 0o666)
+    for lang in ("de", "en"):
+        sb.chmod("%s/%s/setup.mo" % (pkg, lang), 0o666)
+
+    r = install(sb, pkg, "-c", "-r", pkg)
+
+    assert r.status == 0, r.stdout + r.stderr
+    modes = {name: sb.mode(PRODUCT + "/" + name)
+             for name in ("uninstall", "oeminfo.dat", "de/setup.mo", "en/setup.mo")}
+    assert modes == {"uninstall": 0o755, "oeminfo.dat": 0o644,
+                     "de/setup.mo": 0o644, "en/setup.mo": 0o644}
+    assert sb.read(PRODUCT + "/uninstall") == sb.read(pkg + "/setup")
