@@ -22,6 +22,7 @@
 #include "deploy/register_service.h"
 #include "deploy/templates.h"
 #include "os/entry_kind.h"
+#include "os/file_copy.h"
 #include "os/file_system.h"
 #include "os/target_file.h"
 #include "os/text_file.h"
@@ -135,14 +136,24 @@ void CopyPackageData(const wxString& source, const wxString& destination) {
     static_cast<void>(CopyIfExists(source, destination, PackageDataMode));
 }
 
-// The uninstaller is what takes the installation back out: without it whole the installation
-// failed. A catalog or the OEM file that could not be copied (its directory may not exist) only
-// costs the uninstaller its texts and title; the copy says why on standard error.
-bool CopyPackageFiles(const wxString& product, const wxString& oemDir, SetupLog& log) {
+// The uninstaller is what takes the installation back out: without it whole, or with an earlier
+// installation's left in its place, the installation failed. It is the package's setup and
+// nothing else: the -p path may be the user's, naming any file of the package directory, and the
+// running program may be the launcher's private copy for one processor.
+bool CopyUninstaller(const wxString& product, SetupLog& log) {
+    const wxString source = SourcePath(InstallerFileName);
     const wxString uninstaller = product + UninstallerEntry;
-    const bool uninstallerCopied =
-        CopyIfExists(SourcePath(InstallerFileName), uninstaller, UninstallerMode);
-    if (!uninstallerCopied) log.Write(wxT("Couldn't copy file ") + uninstaller);
+    const CopyResult result = CopyRegularFile(source, uninstaller, UninstallerMode);
+    if (result == CopyResult::Copied) return true;
+    if (result == CopyResult::SourceMissing) log.Write(wxT("Couldn't find file ") + source);
+    log.Write(wxT("Couldn't copy file ") + uninstaller);
+    return false;
+}
+
+// A catalog or the OEM file that could not be copied (its directory may not exist) only costs
+// the uninstaller its texts and title; the copy says why on standard error.
+bool CopyPackageFiles(const wxString& product, const wxString& oemDir, SetupLog& log) {
+    const bool uninstallerCopied = CopyUninstaller(product, log);
     for (const wxChar* language : CatalogLanguages) {
         // Only into a catalog directory of the product's own, never through a link there.
         const wxString dir = product + wxT("/") + language;

@@ -222,3 +222,21 @@ def test_package_files_get_fixed_modes_whatever_the_package_gives(sandbox):
     assert modes == {"uninstall": 0o755, "oeminfo.dat": 0o644,
                      "de/setup.mo": 0o644, "en/setup.mo": 0o644}
     assert sb.read(PRODUCT + "/uninstall") == sb.read(pkg + "/setup")
+
+
+def test_package_setup_under_another_name_fails_for_want_of_an_uninstaller(sandbox):
+    sb = sandbox
+    pkg = prepare(sb)
+    sb.copy_in(sb.host(pkg + "/setup", follow=True), pkg + "/telvar-setup", 0o755)
+    sb.remove(pkg + "/setup")
+
+    r = sb.run([pkg + "/telvar-setup", "-s", "-c"])
+
+    assert r.status == 6, r.stdout + r.stderr
+    assert r.stdout.endswith(FAILURE_REPORT)
+    assert not sb.exists(PRODUCT + "/uninstall")
+    entries = log_entries(sb.log())
+    assert entries.index("Couldn't find file %s/setup" % pkg) + 1 == entries.index(
+        "Couldn't copy file %s/uninstall" % PRODUCT)
+    # The rest of the installation went on.
+    assert "insmod /usr/lib/telvar/driver/%s/telmod.o" % KERNEL_RELEASE in calls(sb, "insmod")
