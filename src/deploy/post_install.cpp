@@ -4,8 +4,10 @@
 #include "deploy/post_install.h"
 
 #include <wx/filefn.h>
+#include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -48,13 +50,20 @@ std::vector<std::string> BackUp(const BackupRow& row, const wxString& product, S
     return stayed;
 }
 
-void LinkLibraries(const RowReach& reach, const wxString& product) {
+// A link is made only where nothing is: an entry in the way is the system's, and one the backup
+// left is logged there. A link that cannot be made for another reason leaves the directory as it
+// was and the phase goes on; the log says so, as nothing else would.
+void Link(const wxString& link, const wxString& target, SetupLog& log) {
+    if (MakeSymlink(link, target)) return;
+    const int reason = errno;
+    if (reason == EEXIST) return;
+    log.Write(wxString::Format(wxT("Couldn't link %s: %s"), link, wxSysErrorMsgStr(reason)));
+}
+
+void LinkLibraries(const RowReach& reach, const wxString& product, SetupLog& log) {
     const wxString library = product + (reach.Wide ? WideLibraryEntry : NarrowLibraryEntry);
     for (const LibraryLink& link : LibraryLinks) {
-        // A link is made only where nothing is: an entry the backup left is the system's. A
-        // link that cannot be made leaves the directory as it was; nothing depends on it.
-        static_cast<void>(MakeSymlink(reach.Row->SystemDir + wxString(wxT("/")) + link.Name,
-                                      library + link.Version));
+        Link(reach.Row->SystemDir + wxString(wxT("/")) + link.Name, library + link.Version, log);
     }
 }
 
@@ -83,7 +92,7 @@ bool InstallLibraries(const RowReach& reach, const wxString& product, SetupLog& 
     const bool machineRow = reach.Row->Kind == BackupKind::MachineLibraries;
     if (!machineRow && reach.How == Reach::Missing) return true;
     const bool ok = BackUp(*reach.Row, product, log).empty();
-    LinkLibraries(reach, product);
+    LinkLibraries(reach, product, log);
     return ok;
 }
 
@@ -103,10 +112,10 @@ bool InstallSystemFiles(const wxString& product, int platform, SetupLog& log) {
 }
 
 // The tools are linked for whichever of them the copy phase installed.
-void LinkTools(const wxString& product) {
+void LinkTools(const wxString& product, SetupLog& log) {
     for (const wxChar* name : ToolNames) {
         const wxString tool = product + wxT("/") + name;
-        if (wxFileExists(tool)) static_cast<void>(MakeSymlink(ToolLink(name), tool));
+        if (wxFileExists(tool)) Link(ToolLink(name), tool, log);
     }
 }
 
@@ -177,7 +186,7 @@ bool PostInstall(const RunPlan& plan, SetupLog& log) {
         CreateScript(product + ServiceControlScriptEntry, ServiceControlScript, product, &log);
     ok = uninstallerCopied && ok;
     ok = InstallSystemFiles(product, plan.Platform, log) && ok;
-    LinkTools(product);
+    LinkTools(product, log);
     WriteUdevRules(log);
 
     if (plan.Components & ComponentDriver) {

@@ -240,3 +240,26 @@ def test_package_setup_under_another_name_fails_for_want_of_an_uninstaller(sandb
         "Couldn't copy file %s/uninstall" % PRODUCT)
     # The rest of the installation went on.
     assert "insmod /usr/lib/telvar/driver/%s/telmod.o" % KERNEL_RELEASE in calls(sb, "insmod")
+
+
+@pytest.mark.parametrize("read_only, in_the_way, unlinked", [
+    ("/usr/bin", None, ["/usr/bin/telconf", "/usr/bin/telwatch"]),
+    ("/usr/lib64", None, ["/usr/lib64/libcapi20.so", "/usr/lib64/libcapi20.so.2",
+                          "/usr/lib64/libcapi20.so.3"]),
+    (None, "/usr/bin/telwatch", []),
+], ids=["read-only-bin", "read-only-lib64", "entry-in-the-way"])
+def test_links_that_cannot_be_made_are_logged(sandbox, read_only, in_the_way, unlinked):
+    sb = sandbox
+    sb.makedirs("/usr/lib64")
+    if in_the_way:
+        sb.write(in_the_way, "#!/bin/sh\n# someone else's\n", mode=0o755)
+    pkg = prepare(sb)
+
+    r = install(sb, pkg, "-c", read_only=[read_only] if read_only else [])
+
+    # The links were never what the run's result stood for.
+    assert r.status == 0, r.stdout + r.stderr
+    logged = [e for e in log_entries(sb.log()) if e.startswith("Couldn't link ")]
+    assert logged == ["Couldn't link %s: Read-only file system" % link for link in unlinked]
+    for link in unlinked:
+        assert not sb.exists(link)
