@@ -1,6 +1,8 @@
 """The post-installation phase end to end: installed files, backup tree, links, udev rules, the
 driver block and the phase's result."""
 
+import stat
+
 import pytest
 
 from deploy_support import (BUILD, FAILURE_REPORT, HEADERS, KERNEL_RELEASE, PRODUCT, calls,
@@ -263,3 +265,23 @@ def test_links_that_cannot_be_made_are_logged(sandbox, read_only, in_the_way, un
     assert logged == ["Couldn't link %s: Read-only file system" % link for link in unlinked]
     for link in unlinked:
         assert not sb.exists(link)
+
+
+@pytest.mark.parametrize("uucp", [True, False], ids=["uucp-group", "no-uucp-group"])
+def test_service_start_gives_the_capi_device_the_udev_rules_access(sandbox, uucp):
+    sb = sandbox
+    groups = sb.read_text("/etc/group").splitlines(keepends=True)
+    uucp_gid = next(int(line.split(":")[2]) for line in groups if line.startswith("uucp:"))
+    if not uucp:
+        sb.write("/etc/group", "".join(line for line in groups if not line.startswith("uucp:")))
+    pkg = prepare(sb)
+
+    r = install(sb, pkg)
+
+    assert r.status == 0, r.stdout + r.stderr
+    device = sb.lstat("/dev/capi20")
+    assert stat.S_ISCHR(device.st_mode)
+    assert stat.S_IMODE(device.st_mode) == 0o660
+    assert device.st_gid == (uucp_gid if uucp else 0)
+    # A machine without the group gets no complaint in the start's output.
+    assert "chgrp" not in sb.log()
