@@ -4,8 +4,10 @@
 #include "deploy/post_install.h"
 
 #include <wx/filefn.h>
+#include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,14 +24,15 @@
 #include "deploy/register_service.h"
 #include "deploy/templates.h"
 #include "os/entry_kind.h"
+#include "os/file_copy.h"
 #include "os/file_system.h"
 #include "os/target_file.h"
 #include "os/text_file.h"
 
 namespace {
 
-// The package's files and the headers are copied whenever they are there; a copy that fails
-// leaves the installation without that file and the phase goes on.
+// The headers are copied whenever they are there; a copy that fails leaves the installation
+// without that file and the phase goes on.
 void Copy(const wxString& source, const wxString& destination) {
     static_cast<void>(CopyIfExists(source, destination));
 }
@@ -47,13 +50,20 @@ std::vector<std::string> BackUp(const BackupRow& row, const wxString& product, S
     return stayed;
 }
 
-void LinkLibraries(const RowReach& reach, const wxString& product) {
+// A link is made only where nothing is: an entry in the way is the system's, and one the backup
+// left is logged there. A link that cannot be made for another reason leaves the directory as it
+// was and the phase goes on; the log says so, as nothing else would.
+void Link(const wxString& link, const wxString& target, SetupLog& log) {
+    if (MakeSymlink(link, target)) return;
+    const int reason = errno;
+    if (reason == EEXIST) return;
+    log.Write(wxString::Format(wxT("Couldn't link %s: %s"), link, wxSysErrorMsgStr(reason)));
+}
+
+void LinkLibraries(const RowReach& reach, const wxString& product, SetupLog& log) {
     const wxString library = product + (reach.Wide ? WideLibraryEntry : NarrowLibraryEntry);
     for (const LibraryLink& link : LibraryLinks) {
-        // A link is made only where nothing is: an entry the backup left is the system's. A
-        // link that cannot be made leaves the directory as it was; nothing depends on it.
-        static_cast<void>(MakeSymlink(reach.Row->SystemDir + wxString(wxT("/")) + link.Name,
-                                      library + link.Version));
+        Link(reach.Row->SystemDir + wxString(wxT("/")) + link.Name, library + link.Version, log);
     }
 }
 
@@ -82,7 +92,7 @@ bool InstallLibraries(const RowReach& reach, const wxString& product, SetupLog& 
     const bool machineRow = reach.Row->Kind == BackupKind::MachineLibraries;
     if (!machineRow && reach.How == Reach::Missing) return true;
     const bool ok = BackUp(*reach.Row, product, log).empty();
-    LinkLibraries(reach, product);
+    LinkLibraries(reach, product, log);
     return ok;
 }
 
@@ -102,10 +112,10 @@ bool InstallSystemFiles(const wxString& product, int platform, SetupLog& log) {
 }
 
 // The tools are linked for whichever of them the copy phase installed.
-void LinkTools(const wxString& product) {
+void LinkTools(const wxString& product, SetupLog& log) {
     for (const wxChar* name : ToolNames) {
         const wxString tool = product + wxT("/") + name;
-        if (wxFileExists(tool)) static_cast<void>(MakeSymlink(ToolLink(name), tool));
+        if (wxFileExists(tool)) Link(ToolLink(name), tool, log);
     }
 }
 
@@ -124,21 +134,44 @@ void WriteUdevRules(SetupLog& log) {
     Exec(UdevReloadCommand, log);
 }
 
-// The uninstaller is what takes the installation back out: without it whole the installation
-// failed. A catalog or the OEM file that could not be copied (its directory may not exist) only
-// costs the uninstaller its texts and title; the copy says why on standard error.
-bool CopyPackageFiles(const wxString& product, const wxString& oemDir, SetupLog& log) {
+// Root later runs the uninstaller and reads the catalogs and the OEM file, so they never keep the
+// write bits a package medium may have given everyone.
+constexpr int UninstallerMode = 0755;
+constexpr int PackageDataMode = 0644;
+
+// The package's data files are copied whenever they are there; one that could not be copied
+// leaves the installation without it and the phase goes on.
+void CopyPackageData(const wxString& source, const wxString& destination) {
+    static_cast<void>(CopyIfExists(source, destination, PackageDataMode));
+}
+
+// The uninstaller is what takes the installation back out: without it whole, or with an earlier
+// installation's left in its place, the installation failed. It is the package's setup and
+// nothing else: the -p path may be the user's, naming any file of the package directory, and the
+// running program may be the launcher's private copy for one processor.
+bool CopyUninstaller(const wxString& product, SetupLog& log) {
+    const wxString source = SourcePath(InstallerFileName);
     const wxString uninstaller = product + UninstallerEntry;
-    const bool uninstallerCopied = CopyIfExists(SourcePath(InstallerFileName), uninstaller);
-    if (!uninstallerCopied) log.Write(wxT("Couldn't copy file ") + uninstaller);
+    const CopyResult result = CopyRegularFile(source, uninstaller, UninstallerMode);
+    if (result == CopyResult::Copied) return true;
+    if (result == CopyResult::SourceMissing) log.Write(wxT("Couldn't find file ") + source);
+    log.Write(wxT("Couldn't copy file ") + uninstaller);
+    return false;
+}
+
+// A catalog or the OEM file that could not be copied (its directory may not exist) only costs
+// the uninstaller its texts and title; the copy says why on standard error.
+bool CopyPackageFiles(const wxString& product, const wxString& oemDir, SetupLog& log) {
+    const bool uninstallerCopied = CopyUninstaller(product, log);
     for (const wxChar* language : CatalogLanguages) {
         // Only into a catalog directory of the product's own, never through a link there.
         const wxString dir = product + wxT("/") + language;
         if (IsRealDirectoryBelow(product, dir)) {
-            Copy(SourcePath(language, CatalogFileName), dir + wxT("/") + CatalogFileName);
+            CopyPackageData(SourcePath(language, CatalogFileName),
+                            dir + wxT("/") + CatalogFileName);
         }
     }
-    Copy(OemInfoPath(oemDir), product + OemInfoEntry);
+    CopyPackageData(OemInfoPath(oemDir), product + OemInfoEntry);
     return uninstallerCopied;
 }
 
@@ -153,7 +186,7 @@ bool PostInstall(const RunPlan& plan, SetupLog& log) {
         CreateScript(product + ServiceControlScriptEntry, ServiceControlScript, product, &log);
     ok = uninstallerCopied && ok;
     ok = InstallSystemFiles(product, plan.Platform, log) && ok;
-    LinkTools(product);
+    LinkTools(product, log);
     WriteUdevRules(log);
 
     if (plan.Components & ComponentDriver) {

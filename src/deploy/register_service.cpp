@@ -12,6 +12,7 @@
 #include "deploy/kernel_hooks.h"
 #include "deploy/script_writer.h"
 #include "deploy/templates.h"
+#include "os/entry_kind.h"
 #include "os/file_system.h"
 
 namespace {
@@ -56,12 +57,25 @@ bool RegisterInitScript(const wxString& initScript, SetupLog& log) {
     return InsertServiceEntry(InittabPath, initScript);
 }
 
+// The installer writes its unit as a file, never as a link: a link at the unit's path is the
+// administrator's, a mask (to /dev/null) or a unit kept elsewhere. It stays, and so does the
+// choice it stands for: the service is not enabled, no init script goes in beside it (systemd
+// would take that as the same unit), and it is not started behind systemd's back.
+bool IsAdministratorsUnit(const wxString& unit, SetupLog& log) {
+    if (!IsLink(unit)) return false;
+    log.Write(wxString::Format(
+        wxT("Kept %s, a link the installer did not make: the service is not enabled or started"),
+        unit));
+    return true;
+}
+
 }  // namespace
 
 void RegisterService(const RunPlan& plan, SetupLog& log) {
     const wxString& product = plan.ProductDir;
     // A hook that could not be written is in the log; the driver still runs with this kernel.
     static_cast<void>(WriteKernelHooks(product, log));
+    if (IsAdministratorsUnit(SystemdUnitPath(), log)) return;
     if (WriteScriptWhereExpected(SystemdUnitPath(), SystemdUnit, product, UnitFileMode)) {
         Exec(SystemdEnableCommand(), log);
     } else {

@@ -4,7 +4,9 @@
 
 // Loads the driver built for the running kernel on "start" (building it first when there is none
 // yet), unloads it on "stop", does nothing otherwise. A start that finds neither module nor
-// headers fails, so that the service shows as failed.
+// headers fails, so that the service shows as failed. The CAPI device gets the udev rules' access,
+// as anyone who can open it can place calls: group uucp where the system has that group, never
+// others. The directory's 766 gives no one else a way in, and capifs is mounted over it.
 const wxChar* const ServiceControlScript[] = {
     wxT("#! /bin/sh"),
     wxT("case \"$1\" in"),
@@ -16,7 +18,8 @@ const wxChar* const ServiceControlScript[] = {
     wxT("\t\tfi"),
     wxT(""),
     wxT("\t\tchmod 766 /dev/capi"),
-    wxT("\t\tchmod 766 /dev/capi20"),
+    wxT("\t\tchmod 660 /dev/capi20"),
+    wxT("\t\tchgrp uucp /dev/capi20 2>/dev/null"),
     wxT(""),
     wxT("\t\t##OEMPATH##/telmod-build ensure \"$(uname -r)\" || exit 1"),
     wxT("\t\t/sbin/insmod ##OEMPATH##/driver/$(uname -r)/telmod.o"),

@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "os/entry_kind.h"
@@ -41,9 +42,8 @@ bool CopyData(int from, TargetFile& to, const wxString& source) {
     }
 }
 
-}  // namespace
-
-CopyResult CopyRegularFile(const wxString& source, const wxString& destination) {
+// Without a mode the copy takes the source's bits.
+CopyResult Copy(const wxString& source, const wxString& destination, std::optional<int> mode) {
     struct stat entry;
     const int from = OpenSource(FsPath(source), entry);
     if (from < 0 && errno == ENOENT) return CopyResult::SourceMissing;
@@ -58,8 +58,19 @@ CopyResult CopyRegularFile(const wxString& source, const wxString& destination) 
         return CopyResult::Failed;
     }
     TargetFile copy;
-    bool copied = copy.Create(destination, entry.st_mode & PermissionBits, TargetMode::Exact) &&
+    const int bits = mode.value_or(entry.st_mode & PermissionBits);
+    bool copied = copy.Create(destination, bits, TargetMode::Exact) &&
                   CopyData(from, copy, source) && copy.Commit();
     close(from);
     return copied ? CopyResult::Copied : CopyResult::Failed;
+}
+
+}  // namespace
+
+CopyResult CopyRegularFile(const wxString& source, const wxString& destination) {
+    return Copy(source, destination, std::nullopt);
+}
+
+CopyResult CopyRegularFile(const wxString& source, const wxString& destination, int mode) {
+    return Copy(source, destination, mode);
 }

@@ -16,3 +16,5 @@ enum class CopyResult {
 // The copy gets the source's permission bits exactly, whatever the umask; a link at the
 // destination is replaced, never written through.
 CopyResult CopyRegularFile(const wxString& source, const wxString& destination);
+// The same with the permission bits given instead of the source's.
+CopyResult CopyRegularFile(const wxString& source, const wxString& destination, int mode);

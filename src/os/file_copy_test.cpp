@@ -20,6 +20,25 @@ TEST(CopyRegularFile, CopiesWithTheSourceBitsWhateverTheUmask) {
     EXPECT_EQ(ModeOf(dir / "uninstall"), 0755u);
 }
 
+// Files root runs or reads later never keep the bits a package medium gave its files.
+TEST(CopyRegularFile, CopiesWithTheGivenBitsWhateverTheSourceHas) {
+    const struct {
+        mode_t Source;
+        int Given;
+    } cases[] = {{0777, 0755}, {0666, 0644}, {04755, 0755}, {0600, 0644}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        std::string source = dir.Write("setup", "program", c.Source);
+        const mode_t old = umask(077);
+        const CopyResult result =
+            CopyRegularFile(wxString(source), wxString(dir / "uninstall"), c.Given);
+        umask(old);
+        EXPECT_EQ(result, CopyResult::Copied) << std::oct << c.Source;
+        EXPECT_EQ(ReadFile(dir / "uninstall"), "program");
+        EXPECT_EQ(ModeOf(dir / "uninstall"), static_cast<mode_t>(c.Given)) << std::oct << c.Source;
+    }
+}
+
 // A FIFO would hold the run until some writer came; a link could lead anywhere.
 TEST(CopyRegularFile, OnlyARegularFileIsASource) {
     ScratchDir dir;

@@ -39,9 +39,18 @@ std::vector<std::string> MatchingNames(const std::string& dir, const std::string
     return names;
 }
 
-bool CopyIfExists(const wxString& source, const wxString& destination) {
-    const CopyResult result = CopyRegularFile(source, destination);
+namespace {
+bool CopiedOrMissing(CopyResult result) {
     return result == CopyResult::Copied || result == CopyResult::SourceMissing;
+}
+}  // namespace
+
+bool CopyIfExists(const wxString& source, const wxString& destination) {
+    return CopiedOrMissing(CopyRegularFile(source, destination));
+}
+
+bool CopyIfExists(const wxString& source, const wxString& destination, int mode) {
+    return CopiedOrMissing(CopyRegularFile(source, destination, mode));
 }
 
 std::vector<std::string> BackupFiles(const wxString& dir, const wxString& backupDir,

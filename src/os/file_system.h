@@ -12,6 +12,8 @@
 // Copies source over destination, whole, when the source exists; true also when there is nothing
 // to copy. A source that is not a regular file (see CopyRegularFile) is not copied: false.
 [[nodiscard]] bool CopyIfExists(const wxString& source, const wxString& destination);
+// The same, the copy with the permission bits given instead of the source's.
+[[nodiscard]] bool CopyIfExists(const wxString& source, const wxString& destination, int mode);
 
 // The names in dir matching the wildcard pattern, in listing order, as the kernel's bytes:
 // files, other non-directories and links that do not lead to a directory (links are not

@@ -1,6 +1,8 @@
 """The post-installation phase end to end: installed files, backup tree, links, udev rules, the
 driver block and the phase's result."""
 
+import stat
+
 import pytest
 
 from deploy_support import (BUILD, FAILURE_REPORT, HEADERS, KERNEL_RELEASE, PRODUCT, calls,
@@ -202,3 +204,84 @@ def test_quiet_run_with_failed_build_prints_nothing_and_fails(sandbox):
     assert "PostInstall finished" in entries
     assert ("make", 2) in exec_results(sb.log())
     assert calls(sb, "insmod") == []
+
+
+def test_package_files_get_fixed_modes_whatever_the_package_gives(sandbox):
+    sb = sandbox
+    pkg = prepare(sb, oeminfo="[OEM]\nAppTitle=Acme ISDN\n")
+    # A medium that gives everyone write access to its files; the product directory is everyone's
+    # to reach, and root runs the uninstaller and reads the rest.
+    sb.chmod(pkg + "/setup", 0o777)
+    sb.chmod(pkg + "/oeminfo.dat", 0o666)
+    for lang in ("de", "en"):
+        sb.chmod("%s/%s/setup.mo" % (pkg, lang), 0o666)
+
+    r = install(sb, pkg, "-c", "-r", pkg)
+
+    assert r.status == 0, r.stdout + r.stderr
+    modes = {name: sb.mode(PRODUCT + "/" + name)
+             for name in ("uninstall", "oeminfo.dat", "de/setup.mo", "en/setup.mo")}
+    assert modes == {"uninstall": 0o755, "oeminfo.dat": 0o644,
+                     "de/setup.mo": 0o644, "en/setup.mo": 0o644}
+    assert sb.read(PRODUCT + "/uninstall") == sb.read(pkg + "/setup")
+
+
+def test_package_setup_under_another_name_fails_for_want_of_an_uninstaller(sandbox):
+    sb = sandbox
+    pkg = prepare(sb)
+    sb.copy_in(sb.host(pkg + "/setup", follow=True), pkg + "/telvar-setup", 0o755)
+    sb.remove(pkg + "/setup")
+
+    r = sb.run([pkg + "/telvar-setup", "-s", "-c"])
+
+    assert r.status == 6, r.stdout + r.stderr
+    assert r.stdout.endswith(FAILURE_REPORT)
+    assert not sb.exists(PRODUCT + "/uninstall")
+    entries = log_entries(sb.log())
+    assert entries.index("Couldn't find file %s/setup" % pkg) + 1 == entries.index(
+        "Couldn't copy file %s/uninstall" % PRODUCT)
+    # The rest of the installation went on.
+    assert "insmod /usr/lib/telvar/driver/%s/telmod.o" % KERNEL_RELEASE in calls(sb, "insmod")
+
+
+@pytest.mark.parametrize("read_only, in_the_way, unlinked", [
+    ("/usr/bin", None, ["/usr/bin/telconf", "/usr/bin/telwatch"]),
+    ("/usr/lib64", None, ["/usr/lib64/libcapi20.so", "/usr/lib64/libcapi20.so.2",
+                          "/usr/lib64/libcapi20.so.3"]),
+    (None, "/usr/bin/telwatch", []),
+], ids=["read-only-bin", "read-only-lib64", "entry-in-the-way"])
+def test_links_that_cannot_be_made_are_logged(sandbox, read_only, in_the_way, unlinked):
+    sb = sandbox
+    sb.makedirs("/usr/lib64")
+    if in_the_way:
+        sb.write(in_the_way, "#!/bin/sh\n# someone else's\n", mode=0o755)
+    pkg = prepare(sb)
+
+    r = install(sb, pkg, "-c", read_only=[read_only] if read_only else [])
+
+    # The links were never what the run's result stood for.
+    assert r.status == 0, r.stdout + r.stderr
+    logged = [e for e in log_entries(sb.log()) if e.startswith("Couldn't link ")]
+    assert logged == ["Couldn't link %s: Read-only file system" % link for link in unlinked]
+    for link in unlinked:
+        assert not sb.exists(link)
+
+
+@pytest.mark.parametrize("uucp", [True, False], ids=["uucp-group", "no-uucp-group"])
+def test_service_start_gives_the_capi_device_the_udev_rules_access(sandbox, uucp):
+    sb = sandbox
+    groups = sb.read_text("/etc/group").splitlines(keepends=True)
+    uucp_gid = next(int(line.split(":")[2]) for line in groups if line.startswith("uucp:"))
+    if not uucp:
+        sb.write("/etc/group", "".join(line for line in groups if not line.startswith("uucp:")))
+    pkg = prepare(sb)
+
+    r = install(sb, pkg)
+
+    assert r.status == 0, r.stdout + r.stderr
+    device = sb.lstat("/dev/capi20")
+    assert stat.S_ISCHR(device.st_mode)
+    assert stat.S_IMODE(device.st_mode) == 0o660
+    assert device.st_gid == (uucp_gid if uucp else 0)
+    # A machine without the group gets no complaint in the start's output.
+    assert "chgrp" not in sb.log()

@@ -78,6 +78,31 @@ def test_systemd_gets_the_unit_and_the_driver_is_started_directly(sandbox):
     assert sb.readlink("/etc/systemd/system/multi-user.target.wants/telvar.service") == UNIT
 
 
+@pytest.mark.parametrize("target", ["/dev/null", "/opt/units/telvar.service"],
+                         ids=["masked", "linked-elsewhere"])
+def test_administrators_unit_link_keeps_the_service_off(sandbox, target):
+    sb = sandbox
+    sb.makedirs("/etc/systemd/system")
+    sb.makedirs("/etc/init.d")
+    sb.makedirs("/opt/units")
+    sb.write("/opt/units/telvar.service", "[Unit]\nDescription=the administrator's own\n")
+    sb.symlink(UNIT, target)
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.readlink(UNIT) == target
+    assert sb.read_text("/opt/units/telvar.service") == "[Unit]\nDescription=the administrator's own\n"
+    assert ("Kept %s, a link the installer did not make: the service is not enabled or started"
+            % UNIT) in log_entries(sb.log())
+    commands = calls(sb)
+    assert {"systemctl enable telvar", "insserv telvar", "update-rc.d telvar defaults"}.isdisjoint(
+        commands)
+    assert not sb.exists(INIT_SCRIPT) and not sb.exists("/etc/rc.d/telvar")
+    assert not started(sb)
+    assert calls(sb, "insmod") == []
+
+
 def test_insserv_registers_and_nothing_else_is_touched(sandbox):
     sb = sandbox
     inittab = "id:2:initdefault:\n# End of /etc/inittab\n"
