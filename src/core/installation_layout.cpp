@@ -116,7 +116,7 @@ const wxChar RcLinkProbeDir[] = wxT("/etc/rc0.d");
 
 const wxChar InittabPath[] = wxT("/etc/inittab");
 const wxChar InittabEntryPrefix[] = wxT("cp:0123456S:wait:");
-const wxChar InittabEntryPattern[] = wxT("^cp:[0-9S]*:wait.*$");
+const wxChar InittabEntryPattern[] = wxT("^cp:[0-9S]*:wait:(.*)$");
 
 const wxChar UdevReloadCommand[] = wxT("udevcontrol reload_rules");
 

@@ -118,7 +118,9 @@ extern const char ServiceStopLevels[];
 extern const wxChar RcLinkProbeDir[];
 
 extern const wxChar InittabPath[];
-// The entry is the prefix followed by the init script's path; the pattern finds any such line.
+// The entry is the prefix followed by the init script's path. The pattern finds a line of that
+// form with any run levels, its first group the process, which is the service's only when it is
+// one of the init scripts' paths.
 extern const wxChar InittabEntryPrefix[];
 extern const wxChar InittabEntryPattern[];
 

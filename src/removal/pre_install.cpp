@@ -65,7 +65,7 @@ void WithdrawService(const wxString& product, SetupLog& log) {
     RemoveAll(AllPaths(InitScripts()));
     Remove(product + ServiceControlScriptEntry);
     Exec(UpdateRcRemoveCommand(), log);
-    if (wxFileExists(InittabPath)) RemoveServiceEntry(InittabPath);
+    if (wxFileExists(InittabPath)) static_cast<void>(RemoveServiceEntry(InittabPath));
     RemoveAll(AllPaths(RcLinks()));
 }
 

@@ -203,6 +203,9 @@ INITTAB_CASES = [
      b"# Ger\xe4te\ncp:0123456S:wait:/etc/init.d/telvar\n# \xfc\n",
      b"# Ger\xe4te\n# \xfc\n"),
     ("no entry, no final line end", b"id:2:initdefault:\n# End", b"id:2:initdefault:\n# End"),
+    ("an administrator's cp line with action wait stays; an earlier installation's goes",
+     b"cp:2345:wait:/usr/local/sbin/restore-capi-config\ncp:0123456S:wait:/etc/init.d/telsvc.rc\n",
+     b"cp:2345:wait:/usr/local/sbin/restore-capi-config\n"),
 ]
 
 
