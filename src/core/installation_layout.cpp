@@ -191,6 +191,10 @@ wxString KernelHookPath(KernelHook hook) {
     return wxString();
 }
 
+wxString KernelHookGuardLine(const wxString& productDir) {
+    return wxT("[ -x ") + productDir + ModuleBuildScriptEntry + wxT(" ] || exit 0");
+}
+
 std::vector<Artefact> KernelHooks() {
     std::vector<Artefact> hooks;
     for (const KernelHookRow& row : KernelHookTable) {

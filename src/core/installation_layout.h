@@ -103,6 +103,9 @@ wxString ReleaseModuleEntry(const wxString& kernelRelease);
 enum class KernelHook { Installed, HeadersInstalled, Removed, Plugin };
 wxString KernelHookPath(KernelHook hook);
 std::vector<Artefact> KernelHooks();
+// A line every hook any version of the installation wrote holds: it names the product's module
+// build script, so the removal knows a hook of the product from somebody else's by it.
+wxString KernelHookGuardLine(const wxString& productDir);
 
 // In the order deployment tries them; the first one it can write is the init script.
 std::vector<Artefact> InitScripts();
