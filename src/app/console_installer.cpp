@@ -65,7 +65,7 @@ int ConsoleInstaller::RunInstall() {
     if (!EnterDeferredAbort()) return ExitAborted;
 
     Say(Message::Preparing);
-    if (!PreInstall(Plan, Log)) return ExitPreInstall;
+    if (!PreInstall(Plan, Log).BackupsRestored) return ExitPreInstall;
     Say(Message::Copying);
     auto announce = [this](const wxString& name, int, int) { return AnnounceCopy(name); };
     if (!CopyFiles(Plan, Log, announce)) return TakeBackCopy();
@@ -81,8 +81,11 @@ int ConsoleInstaller::RunInstall() {
 int ConsoleInstaller::RunUninstall() {
     if (auto refusal = TakeRunLock()) return *refusal;
     if (!EnterDeferredAbort()) return ExitAborted;
-    if (!Uninstall(Plan, Log)) return ExitUninstall;
-    if (!RemoveProduct(Plan, Log)) return ExitUninstall;
+    const RemovalOutcome removal = Uninstall(Plan, Log);
+    // The product directory holds the backups that are not back.
+    if (!removal.BackupsRestored) return ExitUninstall;
+    const bool productRemoved = RemoveProduct(Plan, Log, ConfigurationFile::Remove);
+    if (!productRemoved || !removal.NothingLeftOutside) return ExitUninstall;
     if (Shows()) PrintLine(ExpandPlaceholders(ProductBranding, _(Message::Removed)));
     return ExitDone;
 }
@@ -158,10 +161,13 @@ std::optional<int> ConsoleInstaller::TakeRunLock() {
 }
 
 // Whatever the copy put in place goes again; how well that works does not change the status.
-// The product directory stays when a backup in it could not be put back.
+// The product directory stays when a backup in it could not be put back. The configuration
+// file stays: this run never made it.
 int ConsoleInstaller::TakeBackCopy() {
     Say(Message::CopyFailed);
-    if (Uninstall(Plan, Log)) RemoveProduct(Plan, Log);
+    if (Uninstall(Plan, Log).BackupsRestored) {
+        static_cast<void>(RemoveProduct(Plan, Log, ConfigurationFile::Keep));
+    }
     return ExitCopy;
 }
 

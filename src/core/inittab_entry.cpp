@@ -6,6 +6,8 @@
 #include <wx/filefn.h>
 #include <wx/regex.h>
 
+#include <cerrno>
+
 #include "core/installation_layout.h"
 #include "os/text_file.h"
 
@@ -33,12 +35,22 @@ std::string WithServiceEntry(const std::string& text, const wxString& initScript
     return text.substr(0, offset) + line + text.substr(offset);
 }
 
-std::string WithoutFirstServiceEntry(const std::string& text) {
+// A line of the registration, this version's or an earlier one's: an administrator's own line
+// with the same identifier and action runs something else, and stays.
+bool IsServiceEntry(const std::string& text, const TextLine& line) {
     static const wxRegEx serviceEntry(InittabEntryPattern, wxRE_EXTENDED);
+    const wxString bytes = wxString::From8BitData(text.data() + line.Start, line.End - line.Start);
+    if (!serviceEntry.Matches(bytes)) return false;
+    const wxString process = serviceEntry.GetMatch(bytes, 1);
+    for (const wxString& script : AllPaths(InitScripts())) {
+        if (process == wxString::From8BitData(script.utf8_str())) return true;
+    }
+    return false;
+}
+
+std::string WithoutFirstServiceEntry(const std::string& text) {
     for (const TextLine& line : SplitLines(text)) {
-        if (LineMatches(serviceEntry, text, line)) {
-            return text.substr(0, line.Start) + text.substr(line.Next);
-        }
+        if (IsServiceEntry(text, line)) return text.substr(0, line.Start) + text.substr(line.Next);
     }
     return text;
 }
@@ -54,12 +66,11 @@ bool InsertServiceEntry(const wxString& path, const wxString& initScript) {
 }
 
 // Without the line the file is left alone: a rewrite would still give it a new inode.
-void RemoveServiceEntry(const wxString& path) {
+bool RemoveServiceEntry(const wxString& path) {
     wxString file;
     std::string content;
-    if (!ReadFileBehindLinks(path, file, content)) return;
+    // A file that is there but cannot be read may still hold the line.
+    if (!ReadFileBehindLinks(path, file, content)) return errno == ENOENT;
     const std::string without = WithoutFirstServiceEntry(content);
-    if (without == content) return;
-    // Nothing else in the removal depends on the line being gone.
-    static_cast<void>(ReplaceFileAtomically(file, without));
+    return without == content || ReplaceFileAtomically(file, without);
 }

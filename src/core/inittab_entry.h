@@ -12,13 +12,16 @@
 // entry goes after it.
 std::string WithServiceEntry(const std::string& text, const wxString& initScript);
 
-// The text without its first line that the entry pattern finds; every other byte, line endings
-// and encoding included, stays as it was.
+// The text without its first line that is the service's entry: the identifier, any run levels
+// of the entry's kind, the action and, as the process, the path of one of the init scripts any
+// version of the installation wrote. Every other byte, line endings and encoding included, stays
+// as it was; a line of the same kind that runs something else is not the service's.
 std::string WithoutFirstServiceEntry(const std::string& text);
 
 // Both edit the file that a link at path leads to, and replace it in one step. Inserting fails
 // when the file is not there or cannot be read (errno tells why; a machine without the file is
-// no fault); removing then does nothing, nor when the file has no entry, and a failed write
-// leaves the file as it was, its reason on standard error.
+// no fault). Removing does nothing when the file is missing or has no entry; it fails when the
+// file cannot be read, or its entry stays because the write failed, which leaves the file as it
+// was and says why on standard error.
 bool InsertServiceEntry(const wxString& path, const wxString& initScript);
-void RemoveServiceEntry(const wxString& path);
+[[nodiscard]] bool RemoveServiceEntry(const wxString& path);

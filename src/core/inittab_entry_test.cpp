@@ -29,24 +29,41 @@ TEST(InittabEntry, OnlyTheFirstServiceLineGoes) {
         {"entry before the end comment",
          "id:2:initdefault:\ncp:0123456S:wait:/etc/init.d/telvar\n# End of /etc/inittab\n",
          "id:2:initdefault:\n# End of /etc/inittab\n"},
-        {"two entries lose the first", "cp:2345:wait:/a\nx:1:once:/b\ncp:S:wait:/c\n",
-         "x:1:once:/b\ncp:S:wait:/c\n"},
+        {"two entries lose the first",
+         "cp:2345:wait:/etc/init.d/telvar\nx:1:once:/b\ncp:S:wait:/etc/rc.d/telvar\n",
+         "x:1:once:/b\ncp:S:wait:/etc/rc.d/telvar\n"},
         {"other actions, identifiers and levels stay",
-         "cp:2345:respawn:/sbin/getty\nxcp:2:wait:/x\n cp:2:wait:/y\ncp:2a:wait:/z\nCP:2:wait:/w\n",
-         "cp:2345:respawn:/sbin/getty\nxcp:2:wait:/x\n "
-         "cp:2:wait:/y\ncp:2a:wait:/z\nCP:2:wait:/w\n"},
-        {"empty run levels and a bare action match", "a\ncp::wait\nb\n", "a\nb\n"},
-        {"action with a longer name still matches", "cp:3:waitfor:/x\nz\n", "z\n"},
-        {"CRLF and LF endings are kept", "a\r\ncp:5:wait:/x\r\nb\nc\r\n", "a\r\nb\nc\r\n"},
-        {"last line without an ending", "a\ncp:5:wait:/x", "a\n"},
-        {"a lone CR ends a line too", "cp:2:wait:/x\rid:2:initdefault:\r", "id:2:initdefault:\r"},
-        {"CR then LF then LF", "cp:2:wait:/x\r\n\nb\n", "\nb\n"},
+         "cp:2345:respawn:/etc/init.d/telvar\nxcp:2:wait:/etc/init.d/telvar\n "
+         "cp:2:wait:/etc/init.d/telvar\ncp:2a:wait:/etc/init.d/telvar\nCP:2:wait:/etc/init.d/"
+         "telvar\n"
+         "cp:3:waitfor:/etc/init.d/telvar\n",
+         "cp:2345:respawn:/etc/init.d/telvar\nxcp:2:wait:/etc/init.d/telvar\n "
+         "cp:2:wait:/etc/init.d/telvar\ncp:2a:wait:/etc/init.d/telvar\nCP:2:wait:/etc/init.d/"
+         "telvar\n"
+         "cp:3:waitfor:/etc/init.d/telvar\n"},
+        {"an administrator's line of the same kind stays",
+         "cp:2345:wait:/usr/local/sbin/restore-capi-config\ncp::wait\ncp:2:wait:\n"
+         "cp:2:wait:/etc/init.d/telvar \ncp:2:wait:/etc/init.d/telvar2\n"
+         "cp:2:wait:/etc/init.d/telvar -x\ncp:2:wait:etc/init.d/telvar\n",
+         "cp:2345:wait:/usr/local/sbin/restore-capi-config\ncp::wait\ncp:2:wait:\n"
+         "cp:2:wait:/etc/init.d/telvar \ncp:2:wait:/etc/init.d/telvar2\n"
+         "cp:2:wait:/etc/init.d/telvar -x\ncp:2:wait:etc/init.d/telvar\n"},
+        {"it goes after an administrator's line",
+         "cp:2:wait:/sbin/mine\ncp::wait:/etc/init.d/telsvc.rc\n", "cp:2:wait:/sbin/mine\n"},
+        {"an earlier installation's script", "a\ncp:0123456S:wait:/etc/rc.d/telsvc.rc\nb\n",
+         "a\nb\n"},
+        {"CRLF and LF endings are kept", "a\r\ncp:5:wait:/etc/init.d/telvar\r\nb\nc\r\n",
+         "a\r\nb\nc\r\n"},
+        {"last line without an ending", "a\ncp:5:wait:/etc/init.d/telvar", "a\n"},
+        {"a lone CR ends a line too", "cp:2:wait:/etc/init.d/telvar\rid:2:initdefault:\r",
+         "id:2:initdefault:\r"},
+        {"CR then LF then LF", "cp:2:wait:/etc/init.d/telvar\r\n\nb\n", "\nb\n"},
         {"the entry as the only content", "cp:0123456S:wait:/etc/rc.d/telvar\n", ""},
         {"Latin-1 and UTF-8 bytes are not re-encoded",
          "# Gr\xfc\xdf"
-         "e\ncp:2:wait:/opt/\xe4\xf6\n# \xc3\xa4\n",
+         "e\ncp:2:wait:/opt/\xe4\xf6\ncp:2:wait:/etc/init.d/telvar\n# \xc3\xa4\n",
          "# Gr\xfc\xdf"
-         "e\n# \xc3\xa4\n"},
+         "e\ncp:2:wait:/opt/\xe4\xf6\n# \xc3\xa4\n"},
         {"no entry: unchanged", "id:3:initdefault:\n\n", "id:3:initdefault:\n\n"},
         {"empty file", "", ""},
     };
@@ -69,9 +86,10 @@ class InittabFile : public testing::Test {
 };
 
 TEST_F(InittabFile, WrittenBackInPlaceWithItsMode) {
-    std::string path = dir_.Write("inittab", "a\r\ncp:2:wait:/x\r\ncp:3:wait:/y\n", 0604);
-    RemoveServiceEntry(wxString::FromUTF8(path));
-    EXPECT_EQ(ReadFile(path), "a\r\ncp:3:wait:/y\n");
+    std::string path = dir_.Write(
+        "inittab", "a\r\ncp:2:wait:/etc/init.d/telvar\r\ncp:3:wait:/etc/rc.d/telvar\n", 0604);
+    EXPECT_TRUE(RemoveServiceEntry(wxString::FromUTF8(path)));
+    EXPECT_EQ(ReadFile(path), "a\r\ncp:3:wait:/etc/rc.d/telvar\n");
     struct stat entry;
     ASSERT_EQ(lstat(path.c_str(), &entry), 0);
     EXPECT_TRUE(S_ISREG(entry.st_mode));
@@ -82,12 +100,12 @@ TEST_F(InittabFile, WrittenBackInPlaceWithItsMode) {
 // Without the service line there is nothing to write: the file keeps its inode, so its other hard
 // links still share it, and its times stay.
 TEST_F(InittabFile, WithoutTheEntryItIsNotWritten) {
-    std::string path = dir_.Write("inittab", "id:2:initdefault:\ncp:2345:respawn:/x\n", 0600, 1000);
+    std::string path = dir_.Write("inittab", "id:2:initdefault:\ncp:2345:wait:/x\n", 0600, 1000);
     std::string second = dir_ / "inittab.link";
     ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
     struct stat before, after;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
-    RemoveServiceEntry(wxString::FromUTF8(path));
+    EXPECT_TRUE(RemoveServiceEntry(wxString::FromUTF8(path)));
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_nlink, 2u);
@@ -96,10 +114,10 @@ TEST_F(InittabFile, WithoutTheEntryItIsNotWritten) {
 
 // An inittab kept elsewhere and linked into place stays linked; its target is edited.
 TEST_F(InittabFile, ALinkStaysALink) {
-    std::string target = dir_.Write("managed/inittab", "x\ncp:2:wait:/x\n", 0640);
+    std::string target = dir_.Write("managed/inittab", "x\ncp:2:wait:/etc/init.d/telvar\n", 0640);
     std::string link = dir_ / "inittab";
     ASSERT_EQ(symlink("managed/inittab", link.c_str()), 0);
-    RemoveServiceEntry(wxString::FromUTF8(link));
+    EXPECT_TRUE(RemoveServiceEntry(wxString::FromUTF8(link)));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), "managed/inittab");
     EXPECT_EQ(ReadFile(target), "x\n");
@@ -109,23 +127,30 @@ TEST_F(InittabFile, ALinkStaysALink) {
 // A disk that fills up while the new file is written: the inittab stays whole, nothing is left.
 TEST_F(InittabFile, FailedWriteLeavesItAsItWas) {
     const std::string content =
-        "id:2:initdefault:\n" + std::string(100000, '#') + "\ncp:2:wait:/x\n";
+        "id:2:initdefault:\n" + std::string(100000, '#') + "\ncp:2:wait:/etc/init.d/telvar\n";
     std::string path = dir_.Write("inittab", content, 0644);
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto previous = signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = {4096, saved.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    RemoveServiceEntry(wxString::FromUTF8(path));
+    const bool removed = RemoveServiceEntry(wxString::FromUTF8(path));
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
 
+    EXPECT_FALSE(removed);
     EXPECT_EQ(ReadFile(path), content);
     EXPECT_EQ(Names(), std::vector<std::string>{"inittab"});
 }
 
+// What cannot be read may hold the entry: the removal cannot say it is gone.
+TEST_F(InittabFile, UnreadableIsNoRemoval) {
+    ASSERT_EQ(mkdir((dir_ / "inittab").c_str(), 0755), 0);
+    EXPECT_FALSE(RemoveServiceEntry(wxString::FromUTF8(dir_ / "inittab")));
+}
+
 TEST_F(InittabFile, MissingFileIsNotCreated) {
-    RemoveServiceEntry(wxString::FromUTF8(dir_ / "inittab"));
+    EXPECT_TRUE(RemoveServiceEntry(wxString::FromUTF8(dir_ / "inittab")));
     EXPECT_TRUE(Names().empty());
 }
 

@@ -117,7 +117,7 @@ const wxChar RcLinkProbeDir[] = wxT("/etc/rc0.d");
 
 const wxChar InittabPath[] = wxT("/etc/inittab");
 const wxChar InittabEntryPrefix[] = wxT("cp:0123456S:wait:");
-const wxChar InittabEntryPattern[] = wxT("^cp:[0-9S]*:wait.*$");
+const wxChar InittabEntryPattern[] = wxT("^cp:[0-9S]*:wait:(.*)$");
 
 const wxChar UdevReloadCommand[] = wxT("udevcontrol reload_rules");
 
@@ -190,6 +190,10 @@ wxString KernelHookPath(KernelHook hook) {
         if (row.Hook == hook) return row.Dir + (row.Prefix + ProductShortName()) + row.Suffix;
     }
     return wxString();
+}
+
+wxString KernelHookGuardLine(const wxString& productDir) {
+    return wxT("[ -x ") + productDir + ModuleBuildScriptEntry + wxT(" ] || exit 0");
 }
 
 std::vector<Artefact> KernelHooks() {

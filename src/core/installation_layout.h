@@ -106,6 +106,9 @@ wxString ReleaseModuleEntry(const wxString& kernelRelease);
 enum class KernelHook { Installed, HeadersInstalled, Removed, Plugin };
 wxString KernelHookPath(KernelHook hook);
 std::vector<Artefact> KernelHooks();
+// A line every hook any version of the installation wrote holds: it names the product's module
+// build script, so the removal knows a hook of the product from somebody else's by it.
+wxString KernelHookGuardLine(const wxString& productDir);
 
 // In the order deployment tries them; the first one it can write is the init script.
 std::vector<Artefact> InitScripts();
@@ -121,7 +124,9 @@ extern const char ServiceStopLevels[];
 extern const wxChar RcLinkProbeDir[];
 
 extern const wxChar InittabPath[];
-// The entry is the prefix followed by the init script's path; the pattern finds any such line.
+// The entry is the prefix followed by the init script's path. The pattern finds a line of that
+// form with any run levels, its first group the process, which is the service's only when it is
+// one of the init scripts' paths.
 extern const wxChar InittabEntryPrefix[];
 extern const wxChar InittabEntryPattern[];
 

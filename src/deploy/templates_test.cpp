@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/installation_layout.h"
+#include "deploy/kernel_hooks.h"
 #include "testing/scratch.h"
 
 namespace {
@@ -283,6 +284,16 @@ TEST(Templates, KernelHooksCallTheBuildScriptAndNeverFail) {
             EXPECT_EQ(ReadFile(calls), productThere ? c.expected : "") << command;
             EXPECT_EQ(ExistsEntry(product), productThere) << command;
         }
+    }
+}
+
+// The removal takes a file at a hook's name for the product's only by this line.
+TEST(Templates, EveryKernelHookHasTheLineTheRemovalKnowsItBy) {
+    const std::string line = std::string(KernelHookGuardLine(wxT("/usr/lib/telvar")).utf8_str());
+    for (KernelHook hook : {KernelHook::Installed, KernelHook::HeadersInstalled,
+                            KernelHook::Removed, KernelHook::Plugin}) {
+        const std::string text = ScriptText(KernelHookTemplate(hook), wxT("/usr/lib/telvar"));
+        EXPECT_NE(("\n" + text).find("\n" + line + "\n"), std::string::npos) << text;
     }
 }
 

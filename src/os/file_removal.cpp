@@ -103,7 +103,8 @@ bool RemoveIfLinkInto(const wxString& path, const wxString& dir) {
 }
 
 std::vector<std::string> RestoreFiles(const wxString& backupDir, const wxString& systemDir,
-                                      const wxString& pattern) {
+                                      const wxString& pattern,
+                                      const ReplaceableEntry& replaceable) {
     std::vector<std::string> kept;
     // A backup directory that is a link would restore files from wherever it points.
     if (!IsRealDirectory(backupDir)) return kept;
@@ -119,7 +120,22 @@ std::vector<std::string> RestoreFiles(const wxString& backupDir, const wxString&
         }
         return kept;
     }
-    return MoveEntries(from, to, names);
+    std::vector<std::string> movable;
+    for (const std::string& name : names) {
+        const std::string place = to + "/" + name;
+        struct stat entry;
+        if (lstat(place.c_str(), &entry) != 0 || replaceable(place)) {
+            movable.push_back(name);
+            continue;
+        }
+        // Whoever put it there since is newer than the backup: neither is lost.
+        wxLogError(wxT("'%s' is not what the installation put there; '%s' stays"), ShownPath(place),
+                   ShownPath(from + "/" + name));
+        kept.push_back(from + "/" + name);
+    }
+    const std::vector<std::string> stayed = MoveEntries(from, to, movable);
+    kept.insert(kept.end(), stayed.begin(), stayed.end());
+    return kept;
 }
 
 // Entries that cannot be deleted keep the directory itself from going, which the last step tells.

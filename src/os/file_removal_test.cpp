@@ -23,6 +23,10 @@ void Link(const std::string& target, const std::string& link) {
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
 }
 
+bool AnyEntry(const std::string&) {
+    return true;
+}
+
 // The helpers report failed deletions on the log target, as the file facility does; the cases
 // below that expect a failure would otherwise clutter the test output.
 class RemovalHelpers : public testing::Test {
@@ -111,7 +115,7 @@ TEST_F(RemovalHelpers, RestoreFilesPutsBackupsBackLinksAsLinks) {
     Link(scratch_ / "product/libcapi20_64.so.3", system + "/libcapi20.so.3");  // product's links
     Link(scratch_ / "product/libcapi20_64.so.2", system + "/libcapi20.so");
 
-    EXPECT_TRUE(RestoreFiles(backup, system, "libcapi*").empty());
+    EXPECT_TRUE(RestoreFiles(backup, system, "libcapi*", AnyEntry).empty());
 
     EXPECT_FALSE(fs::is_symlink(system + "/libcapi20.so.3"));
     EXPECT_EQ(ReadFile(system + "/libcapi20.so.3"), "system library");
@@ -135,7 +139,7 @@ TEST_F(RemovalHelpers, RestoreFilesNeitherDescendsNorFollows) {
     WriteFile(backup + "/libcapi-subdir/libcapi-inner", "inner");
     WriteFile(backup + "/.libcapi-hidden", "hidden");
 
-    EXPECT_TRUE(RestoreFiles(backup, system, "*").empty());
+    EXPECT_TRUE(RestoreFiles(backup, system, "*", AnyEntry).empty());
 
     EXPECT_TRUE(fs::is_empty(system));
     EXPECT_EQ(LinkTarget(backup + "/libcapi-link-to-dir"), scratch_ / "elsewhere");
@@ -152,10 +156,12 @@ TEST_F(RemovalHelpers, RestoreFilesWithoutABackupDirectoryTakesNothing) {
     Link(scratch_ / "elsewhere", scratch_ / "backup-link");
     fs::create_directories(scratch_ / "system");
 
-    EXPECT_TRUE(RestoreFiles(scratch_ / "missing-backup", scratch_ / "system", "libcapi*").empty());
+    EXPECT_TRUE(RestoreFiles(scratch_ / "missing-backup", scratch_ / "system", "libcapi*", AnyEntry)
+                    .empty());
     // A backup directory that is a link is not a backup directory: nothing is taken from its
     // target.
-    EXPECT_TRUE(RestoreFiles(scratch_ / "backup-link", scratch_ / "system", "libcapi*").empty());
+    EXPECT_TRUE(
+        RestoreFiles(scratch_ / "backup-link", scratch_ / "system", "libcapi*", AnyEntry).empty());
     EXPECT_TRUE(fs::is_empty(scratch_ / "system"));
     EXPECT_EQ(ReadFile(scratch_ / "elsewhere/libcapi20.so.2"), "outside the backup tree");
 }
@@ -186,7 +192,7 @@ TEST_F(RemovalHelpers, RestoreFilesKeepsEveryBackupWithoutASystemDirectory) {
         WriteFile(backup + "/other.so", "not matching");
         c.make(system);
 
-        std::vector<std::string> kept = RestoreFiles(backup, system, "libcapi*");
+        std::vector<std::string> kept = RestoreFiles(backup, system, "libcapi*", AnyEntry);
 
         std::sort(kept.begin(), kept.end());
         EXPECT_EQ(kept,
@@ -211,7 +217,7 @@ TEST_F(RemovalHelpers, RestoreFilesAcrossFileSystemsKeepsLinksAndFiles) {
     Link("/nonexistent/libcapi20.so.2", backup + "/libcapi20.so.2");
     fs::create_directories(scratch_ / "usr/lib");
 
-    EXPECT_TRUE(RestoreFiles(backup, scratch_ / "usr/lib", "libcapi*").empty());
+    EXPECT_TRUE(RestoreFiles(backup, scratch_ / "usr/lib", "libcapi*", AnyEntry).empty());
 
     EXPECT_EQ(ReadFile(scratch_ / "usr/lib/libcapi20.so.3"), "system library");
     EXPECT_EQ(ModeOf(scratch_ / "usr/lib/libcapi20.so.3"), 0755u);
@@ -228,12 +234,40 @@ TEST_F(RemovalHelpers, RestoreFilesKeepsWhatItCannotPutBack) {
     WriteFile(backup + "/capi-caf\xe9.h", "latin-1 name");
     WriteFile(system + "/capi20.h/inside", "a directory in the way");
 
-    const std::vector<std::string> kept = RestoreFiles(backup, system, "capi*.h");
+    const std::vector<std::string> kept = RestoreFiles(backup, system, "capi*.h", AnyEntry);
 
     EXPECT_EQ(kept, std::vector<std::string>{backup + "/capi20.h"});
     EXPECT_EQ(ReadFile(backup + "/capi20.h"), "backed-up header");
     EXPECT_EQ(ReadFile(system + "/capi20.h/inside"), "a directory in the way");
     EXPECT_EQ(ReadFile(system + "/capi-caf\xe9.h"), "latin-1 name");
+}
+
+// Only where the entry of a backup's name is missing or replaceable accepts it does the backup go
+// back; anything else there is newer than the backup, and both stay.
+TEST_F(RemovalHelpers, RestoreFilesReplacesOnlyWhatItMay) {
+    const std::string backup = scratch_ / "backup";
+    const std::string system = scratch_ / "system";
+    WriteFile(backup + "/libcapi20.so", "backed-up library");
+    WriteFile(backup + "/libcapi20.so.2", "backed-up library 2");
+    WriteFile(backup + "/libcapi20.so.3", "backed-up library 3");
+    Link(scratch_ / "product/libcapi20.so.2", system + "/libcapi20.so.2");
+    WriteFile(system + "/libcapi20.so.3", "the system's newer library");
+    std::vector<std::string> asked;
+    const auto onlyLinks = [&asked](const std::string& path) {
+        asked.push_back(path);
+        return !LinkTarget(path).empty();
+    };
+
+    const std::vector<std::string> kept = RestoreFiles(backup, system, "libcapi*", onlyLinks);
+
+    EXPECT_EQ(kept, std::vector<std::string>{backup + "/libcapi20.so.3"});
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{system + "/libcapi20.so.2", system + "/libcapi20.so.3"}));
+    EXPECT_EQ(ReadFile(system + "/libcapi20.so"), "backed-up library");
+    EXPECT_EQ(ReadFile(system + "/libcapi20.so.2"), "backed-up library 2");
+    EXPECT_EQ(ReadFile(system + "/libcapi20.so.3"), "the system's newer library");
+    EXPECT_EQ(ReadFile(backup + "/libcapi20.so.3"), "backed-up library 3");
 }
 
 TEST_F(RemovalHelpers, RemoveIfLinkIntoTakesOnlyLinksIntoTheDirectory) {

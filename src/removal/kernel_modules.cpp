@@ -1,5 +1,6 @@
 // The kernel hooks and the per-release modules, each found through the installation layout's
-// rows; a directory reached through a link is never walked.
+// rows; a directory reached through a link is never walked, and a file at a hook's name that is
+// not the product's hook stays.
 #include "removal/kernel_modules.h"
 
 #include <string>
@@ -11,16 +12,21 @@
 
 namespace {
 
-// The removal never stops: an entry that cannot be removed is reported on standard error by the
-// primitive and stays.
+// The modules lie in the product directory, which an uninstall deletes as a whole: an entry that
+// cannot be removed here is reported on standard error by the primitive and stays.
 void Remove(const wxString& path) {
     static_cast<void>(RemoveIfExists(path));
 }
 
 }  // namespace
 
-void RemoveKernelHooksAndModules(const wxString& productDir) {
-    for (const wxString& hook : AllPaths(KernelHooks())) Remove(hook);
+void RemoveKernelHooksAndModules(const wxString& productDir, Leftovers& leftovers) {
+    const auto productHook = [&productDir](const wxString& path) {
+        return IsKernelHookOf(path, productDir);
+    };
+    for (const wxString& hook : AllPaths(KernelHooks())) {
+        leftovers.RemoveIfMade(hook, productHook);
+    }
     RemoveReleaseModules(productDir);
 }
 

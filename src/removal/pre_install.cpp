@@ -1,11 +1,14 @@
 // Removal of a previous installation: stop the driver, withdraw the service from every start-up
 // mechanism, give the system its own CAPI files back and delete what the installation added.
-// What to remove comes from the installation layout, legacy rows included.
+// What to remove comes from the installation layout, legacy rows included; outside the product
+// directory only what the installation can be shown to have made is removed or replaced.
 #include "removal/pre_install.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "core/backup_reach.h"
@@ -18,28 +21,21 @@
 #include "os/file_removal.h"
 #include "os/file_system.h"
 #include "os/partial_file.h"
+#include "removal/installation_entries.h"
 #include "removal/kernel_modules.h"
 
 namespace {
 
-// The removal never stops, and only a backup that cannot be put back makes it fail (below): an
-// entry that cannot be removed is reported on standard error by the primitive and stays where it
-// is. These results are dropped for that reason.
+// Inside the product directory, which an uninstall deletes as a whole: an entry that cannot be
+// removed here is reported on standard error by the primitive and stays. Outside it, every
+// failure goes into the leftovers.
 void Remove(const wxString& path) {
     static_cast<void>(RemoveIfExists(path));
-}
-
-void RemoveAll(const std::vector<wxString>& paths) {
-    for (const wxString& path : paths) Remove(path);
 }
 
 // The product's own subdirectories; one that somebody mounted something on stays.
 void RemoveDirectory(const wxString& dir) {
     static_cast<void>(RemoveSubtree(dir));
-}
-
-void RemoveLink(const wxString& path, const wxString& product) {
-    static_cast<void>(RemoveIfLinkInto(path, product));
 }
 
 // A run killed while it wrote a file leaves the unfinished file under its partial name, and the
@@ -62,12 +58,16 @@ void StopService(const wxString& product, SetupLog& log) {
 }
 
 // The init scripts go before the links to them, so the links dangle when they are deleted.
-void WithdrawService(const wxString& product, SetupLog& log) {
-    RemoveAll(AllPaths(InitScripts()));
+void WithdrawService(const wxString& product, Leftovers& leftovers, SetupLog& log) {
+    for (const wxString& script : AllPaths(InitScripts())) {
+        leftovers.RemoveIfMade(script, IsNoDirectory);
+    }
     Remove(product + ServiceControlScriptEntry);
     Exec(UpdateRcRemoveCommand(), log);
-    if (wxFileExists(InittabPath)) RemoveServiceEntry(InittabPath);
-    RemoveAll(AllPaths(RcLinks()));
+    if (wxFileExists(InittabPath) && !RemoveServiceEntry(InittabPath)) {
+        leftovers.NoteFailure(wxString::Format(wxT("the service entry from %s"), InittabPath));
+    }
+    for (const wxString& link : AllPaths(RcLinks())) leftovers.RemoveIfMade(link, IsServiceLink);
 }
 
 // A row whose directory another row owns now (/usr/lib32 made a link to lib since the
@@ -84,20 +84,47 @@ std::vector<std::string> WaitingBackups(const BackupRow& row, const wxString& ba
     return kept;
 }
 
+// What the installation put where a backup of the row goes back: its link into the product
+// directory, or its copy of a header. Anything else there came later than the backup.
+bool IsInstallationsEntry(const BackupRow& row, const std::string& place, const wxString& product) {
+    if (row.Kind == BackupKind::Headers) return IsInstalledHeader(place, product);
+    return IsLinkInto(place, FsPath(product));
+}
+
+// Puts the backups of a row back where nothing is or only what the installation put there, or a
+// backup an earlier row put back; each place a backup went to is added to restored.
+std::vector<std::string> PutBack(const BackupRow& row, const wxString& backupDir,
+                                 const wxString& product, std::set<std::string>& restored) {
+    const std::string from = FsPath(backupDir);
+    const std::vector<std::string> names = MatchingNames(from, FsPath(row.Pattern));
+    auto replaceable = [&](const std::string& place) {
+        return restored.count(place) > 0 || IsInstallationsEntry(row, place, product);
+    };
+    const std::vector<std::string> kept =
+        RestoreFiles(backupDir, row.SystemDir, row.Pattern, replaceable);
+    for (const std::string& name : names) {
+        if (std::find(kept.begin(), kept.end(), from + "/" + name) == kept.end()) {
+            restored.insert(FsPath(row.SystemDir) + "/" + name);
+        }
+    }
+    return kept;
+}
+
 // Older installations' rows first: a backup of the same name in the current place wins. Each
 // directory takes back the backups of the one row that owns it now, so no backup is put over
-// another. A backup that could not be put back keeps the whole backup tree, and the phase fails.
+// another, nor over anything that came after the installation. A backup that could not be put
+// back keeps the whole backup tree, and the phase fails.
 bool RestoreBackups(const wxString& product, bool wideMachine, SetupLog& log) {
     if (!wxDirExists(product + BackupTreeEntry)) return true;
     std::vector<std::string> kept;
+    std::set<std::string> restored;
     auto restore = [&](const BackupRow& row, bool owned) {
         const wxString backupDir = product + row.BackupDir;
         // A backup directory reached through a link below the product directory holds
         // somebody else's files, not backups: they are not moved into the system.
         if (!IsRealDirectoryBelow(product, backupDir)) return;
         const std::vector<std::string> rowKept =
-            owned ? RestoreFiles(backupDir, row.SystemDir, row.Pattern)
-                  : WaitingBackups(row, backupDir);
+            owned ? PutBack(row, backupDir, product, restored) : WaitingBackups(row, backupDir);
         kept.insert(kept.end(), rowKept.begin(), rowKept.end());
     };
     for (const BackupRow& row : BackupTable) {
@@ -115,45 +142,50 @@ bool RestoreBackups(const wxString& product, bool wideMachine, SetupLog& log) {
 
 // Only after the restore, so that a system file of the same name is back in its place and
 // stays: the names are taken away only where they are still links into the product directory.
-void RemoveLinksIntoProduct(const wxString& product) {
+void RemoveLinksIntoProduct(const wxString& product, Leftovers& leftovers) {
+    auto removeLink = [&](const wxString& path) {
+        leftovers.Note(RemoveIfLinkInto(path, product), path);
+    };
     for (const BackupRow& row : BackupTable) {
         if (row.Made != Age::Current || row.Kind == BackupKind::Headers) continue;
         for (const LibraryLink& link : LibraryLinks) {
-            RemoveLink(row.SystemDir + wxString(wxT("/")) + link.Name, product);
+            removeLink(row.SystemDir + wxString(wxT("/")) + link.Name);
         }
     }
-    for (const wxString& tool : AllPaths(ToolLinks())) RemoveLink(tool, product);
+    for (const wxString& tool : AllPaths(ToolLinks())) removeLink(tool);
 }
 
-void RemoveDriver(const wxString& product) {
+// The build directory holds what the installation copied its headers from: while a backup waits,
+// it stays, so that a later run can still tell the installation's copy from a newer header.
+void RemoveDriver(const wxString& product, bool backupsRestored) {
     Remove(product + LegacyLibraryLinkEntry);
     RemoveDirectory(product + DriverDirEntry);
-    RemoveDirectory(product + BuildDirEntry);
+    if (backupsRestored) RemoveDirectory(product + BuildDirEntry);
 }
 
 // Without the rules file there is nothing to reload.
-void RemoveUdevRules(SetupLog& log) {
+void RemoveUdevRules(Leftovers& leftovers, SetupLog& log) {
     if (!wxFileExists(UdevRulesPath())) return;
-    Remove(UdevRulesPath());
+    leftovers.Note(RemoveIfExists(UdevRulesPath()), UdevRulesPath());
     Exec(UdevReloadCommand, log);
 }
 
 }  // namespace
 
-// Every step is attempted whatever the earlier ones achieved; only a backup that could not be
-// put back makes the phase fail.
-bool PreInstall(const RunPlan& plan, SetupLog& log) {
+// Every step is attempted whatever the earlier ones achieved.
+RemovalOutcome PreInstall(const RunPlan& plan, SetupLog& log) {
     const wxString& product = plan.ProductDir;
     log.Write(wxT("PreInstall started"));
+    Leftovers leftovers(log);
     RemoveHalfWrittenFiles(product, log);
     StopService(product, log);
-    WithdrawService(product, log);
-    RemoveKernelHooksAndModules(product);
+    WithdrawService(product, leftovers, log);
+    RemoveKernelHooksAndModules(product, leftovers);
     const bool headersBack = RestoreKernelConfigHeaders(product, log);
     const bool restored = RestoreBackups(product, (plan.Platform & PlatformX86_64) != 0, log);
-    RemoveDriver(product);
-    RemoveLinksIntoProduct(product);
-    RemoveUdevRules(log);
+    RemoveDriver(product, restored);
+    RemoveLinksIntoProduct(product, leftovers);
+    RemoveUdevRules(leftovers, log);
     log.Write(wxT("PreInstall finished"));
-    return restored && headersBack;
+    return {restored && headersBack, leftovers.None()};
 }

@@ -128,11 +128,13 @@ def assert_system_files_back(sb):
             assert sb.is_link(path) and sb.readlink(path) == entry[1], path
 
 
-def assert_product_gone(sb):
-    """The installation is withdrawn from every place it was hooked into."""
-    gone = [P, INIT_SCRIPT, UDEV_RULES, CONFIG_FILE] + RC_LINKS + OLD_RC_LINKS + TOOL_LINKS + OLD_TOOL_LINKS + \
-        PRODUCT_ONLY_LINKS
+def assert_product_gone(sb, configuration_kept=False):
+    """The installation is withdrawn from every place it was hooked into; the configuration file
+    goes too unless kept."""
+    gone = [P, INIT_SCRIPT, UDEV_RULES] + RC_LINKS + OLD_RC_LINKS + TOOL_LINKS + OLD_TOOL_LINKS + \
+        PRODUCT_ONLY_LINKS + ([] if configuration_kept else [CONFIG_FILE])
     assert [p for p in gone if sb.exists(p)] == []
+    assert sb.exists(CONFIG_FILE) == configuration_kept
     if sb.exists(INITTAB):
         assert not re.search(r"(?m)^cp:", sb.read_text(INITTAB))
 

@@ -214,6 +214,12 @@ def test_a_bind_mount_inside_the_product_directory_is_left_alone(sandbox, inside
     assert not REMOVAL_MESSAGE.search(r.stdout), r.stdout
     assert sb.read_text("/srv/records/deep/file") == "somebody's records"
     assert sb.read_text(P + "/" + inside + "/deep/file") == "somebody's records"
+    if inside == "build":
+        # The mount hides what the installation copied the header from, so its copy cannot be
+        # told from a newer file: the system's header waits in the backup tree.
+        assert "Couldn't restore %s/backup/include/capi20.h" % P in log_messages(sb.log())
+        assert sb.read(P + "/backup/include/capi20.h") == b"/* the system's own capi20.h */\n"
+        return
     assert sb.listdir(P) == [inside]
     assert "Directory '%s/%s' is the mount point of another file system" % (P, inside) in r.stderr
     assert "Couldn't remove %s completely" % P in log_messages(sb.log())

@@ -3,6 +3,8 @@ own files back, every hook of the product is withdrawn, nothing outside is touch
 
 import re
 
+import pytest
+
 from earlier_installation import (CONFIG_FILE, INIT_SCRIPT, INITTAB, INITTAB_BEFORE, INITTAB_ENTRY, P,
                                   PRODUCT_ONLY_LINKS, RC_LINKS, REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, TELSVC_CALLS,
                                   TOOL_LINKS, UDEV_RULES, assert_left_behind, assert_product_gone,
@@ -173,6 +175,8 @@ def test_backups_restored_as_the_rows_say(sandbox):
     # Backups of an older installation lie directly in the backup directory.
     sb.write(P + "/backup/libcapi20.so.2", "older backup", mode=0o700)
     sb.write(P + "/backup/capiutils.h", "older header", mode=0o600)
+    # Of two backups of one name, the current place's goes back last, over the older one.
+    sb.write(P + "/backup/libcapi20.so.3", "older backup of a name backed up again")
     sb.write(P + "/backup/lib/.libcapi20.so.hidden", "never restored")
     sb.write(P + "/backup/include/capi20.h.orig", "not a header name")
     sb.write(P + "/backup/lib/not-capi", "not matching")
@@ -203,6 +207,9 @@ INITTAB_CASES = [
      b"# Ger\xe4te\ncp:0123456S:wait:/etc/init.d/telvar\n# \xfc\n",
      b"# Ger\xe4te\n# \xfc\n"),
     ("no entry, no final line end", b"id:2:initdefault:\n# End", b"id:2:initdefault:\n# End"),
+    ("an administrator's cp line with action wait stays; an earlier installation's goes",
+     b"cp:2345:wait:/usr/local/sbin/restore-capi-config\ncp:0123456S:wait:/etc/init.d/telsvc.rc\n",
+     b"cp:2345:wait:/usr/local/sbin/restore-capi-config\n"),
 ]
 
 
@@ -229,3 +236,117 @@ def test_inittab_that_is_a_link_stays_a_link(sandbox):
     assert sb.read_text("/etc/managed/inittab") == "id:2:initdefault:\n"
     assert sb.mode("/etc/managed/inittab") == 0o600
     assert sb.listdir("/etc/managed") == ["inittab"]
+
+
+# What replaced the installation's entry at a backed-up file's name since the installation.
+NEWER_ENTRIES = [
+    ("the distribution's updated library", "/usr/lib/libcapi20.so.3",
+     lambda sb, path: sb.write(path, b"library 3.1 of the distribution's update\n", mode=0o755)),
+    ("the distribution's updated header", "/usr/include/capi20.h",
+     lambda sb, path: sb.write(path, b"/* capi20.h of the distribution's update */\n")),
+    ("an administrator's link to the product's header", "/usr/include/capi20.h",
+     lambda sb, path: sb.symlink(path, P + "/build/capi20.h")),
+]
+
+
+@pytest.mark.parametrize("what, path, replace", NEWER_ENTRIES, ids=[e[0] for e in NEWER_ENTRIES])
+def test_a_backup_never_goes_over_what_came_after_the_installation(sandbox, what, path, replace):
+    sb = sandbox
+    put_system_files(sb)
+    make_earlier_installation(sb)
+    put_product_title(sb)
+    sb.remove(path)
+    replace(sb, path)
+    backup = P + "/backup/" + ("include" if path.startswith("/usr/include") else "lib") + \
+        "/" + path.rsplit("/", 1)[1]
+    newer = sb.readlink(path) if sb.is_link(path) else sb.read(path)
+
+    r = run_uninstaller(sb)
+
+    assert r.status == 7, r.stdout + r.stderr
+    assert not REMOVAL_MESSAGE.search(r.stdout), r.stdout
+    assert (sb.readlink(path) if sb.is_link(path) else sb.read(path)) == newer
+    assert sb.read(backup) == SYSTEM_FILES[path][1]
+    assert "Couldn't restore %s" % backup in log_entries(sb.log())
+    # The other backups are back; the product directory stays with the one that is not.
+    others = {p: e for p, e in SYSTEM_FILES.items() if p != path}
+    for other, entry in others.items():
+        if entry[0] == "file":
+            assert sb.read(other) == entry[1], other
+    assert [e for e in sb.walk(P + "/backup") if not sb.is_dir(e) or sb.is_link(e)] == [backup]
+    assert sb.is_file(P + "/uninstall")
+
+
+KERNEL_HOOK = "/etc/kernel/postinst.d/telvar"
+PRODUCT_HOOK = "#! /bin/sh\n[ -x %s/telmod-build ] || exit 0\n%s/telmod-build build \"$1\" || :\n" % (P, P)
+# Entries at the product's names: (path, how it is made, whether it is the installation's).
+AT_THE_PRODUCTS_NAMES = [
+    ("/etc/rc2.d/S19telvar",
+     lambda sb, p: sb.write(p, "#!/bin/sh\n# the administrator's own start script\n", mode=0o755),
+     False),
+    ("/etc/rc3.d/S19telvar", lambda sb, p: sb.symlink(p, "/srv/other-script"), False),
+    ("/etc/rc5.d/S19telvar", lambda sb, p: sb.symlink(p, "../init.d/telvar"), True),
+    ("/etc/rc0.d/K08telvar", lambda sb, p: sb.symlink(p, "../init.d/telsvc.rc"), True),
+    ("/etc/rc6.d/K21telvar", lambda sb, p: sb.symlink(p, "/etc/rc.d/telvar"), True),
+    ("/etc/init.d/telvar", lambda sb, p: sb.mkdir(p), False),
+    (KERNEL_HOOK, lambda sb, p: sb.write(p, "#!/bin/sh\n# someone else's hook\n", mode=0o755),
+     False),
+    ("/etc/kernel/postrm.d/telvar", lambda sb, p: sb.write(p, PRODUCT_HOOK, mode=0o755), True),
+    ("/etc/kernel/install.d/50-telvar.install",
+     lambda sb, p: sb.symlink(p, "/etc/kernel/postrm.d/telvar"), False),
+]
+
+
+def test_only_the_installations_entries_go_at_its_names(sandbox):
+    sb = sandbox
+    put_product_title(sb)
+    put_uninstaller(sb, CLEAN_UNINSTALLER)
+    sb.write("/srv/other-script", "#!/bin/sh\n", mode=0o755)
+    for path, make, _ in AT_THE_PRODUCTS_NAMES:
+        make(sb, path)
+
+    r = run_uninstaller(sb, CLEAN_UNINSTALLER)
+
+    # Leaving what is somebody else's is no failure of the uninstall.
+    assert r.status == 0, r.stdout + r.stderr
+    assert REMOVAL_MESSAGE.search(r.stdout), r.stdout
+    entries = log_entries(sb.log())
+    for path, _, made in AT_THE_PRODUCTS_NAMES:
+        assert sb.exists(path) == (not made), path
+        left = "Left %s, which the installation did not make" % path
+        assert (left in entries) == (not made), path
+    assert not [e for e in entries if e.startswith("Couldn't")]
+
+
+# Directories where the uninstall cannot remove what the installation made, and what the log says.
+READ_ONLY = [
+    ("/etc/init.d", "Couldn't remove /etc/init.d/telvar"),
+    ("/etc/rc3.d", "Couldn't remove /etc/rc3.d/S19telvar"),
+    ("/etc/kernel/postinst.d", "Couldn't remove %s" % KERNEL_HOOK),
+    ("/usr/bin", "Couldn't remove /usr/bin/telconf"),
+    ("/usr/lib32", "Couldn't remove /usr/lib32/libcapi20.so.2"),
+    ("/etc/udev/rules.d", "Couldn't remove %s" % UDEV_RULES),
+    ("/etc", "Couldn't remove the service entry from /etc/inittab"),
+]
+
+
+@pytest.mark.parametrize("directory, logged", READ_ONLY, ids=[d for d, _ in READ_ONLY])
+def test_what_stays_outside_fails_the_uninstall(sandbox, directory, logged):
+    sb = sandbox
+    put_system_files(sb)
+    make_earlier_installation(sb)
+    sb.write(KERNEL_HOOK, PRODUCT_HOOK, mode=0o755)
+    put_product_title(sb)
+    if directory == "/usr/lib32":
+        # Its backups would have to go back into the read-only directory: there are none.
+        for name in sb.listdir(P + "/backup/lib32"):
+            sb.remove("/usr/lib32/" + name)
+        sb.remove(P + "/backup/lib32")
+
+    r = sb.run([P + "/uninstall"], env=GERMAN, read_only=[directory])
+
+    assert r.status == 7, r.stdout + r.stderr
+    assert not REMOVAL_MESSAGE.search(r.stdout), r.stdout
+    assert logged in log_entries(sb.log())
+    # Everything else is taken away as by any uninstall, the product directory included.
+    assert not sb.exists(P)

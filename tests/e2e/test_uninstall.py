@@ -12,7 +12,7 @@ import pytest
 from open_gate import OpenGate
 from sandbox import build_dir
 
-from earlier_installation import (INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, P,
+from earlier_installation import (CONFIG_FILE, INITTAB, INITTAB_BEFORE, LEFT_BEHIND_HEADERS, P,
                                   REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
                                   assert_left_behind, assert_product_gone, assert_system_files_back,
                                   put_product_title, put_system_files)
@@ -184,6 +184,8 @@ def test_bad_payload_changes_no_system_file(sandbox, what, archive, failure, ear
     pkg = prepare(sb)
     if earlier:
         install(sb, pkg)
+        # The installed product's own configuration, which this run never made.
+        sb.write(CONFIG_FILE, "x=1\n", mode=0o600)
     sb.remove(pkg + "/data.zip")
     if archive() is not None:
         sb.write(pkg + "/data.zip", archive())
@@ -192,7 +194,7 @@ def test_bad_payload_changes_no_system_file(sandbox, what, archive, failure, ear
     assert COPY_FAILED in r.stdout
     assert failure in log_messages(sb.log())
     assert_system_files_back(sb)
-    assert_product_gone(sb)
+    assert_product_gone(sb, configuration_kept=earlier)
     assert sb.read_text(INITTAB) == INITTAB_BEFORE
     # An earlier installation is taken back as by an uninstall, which leaves these, and puts the
     # system files back in new inodes; on a fresh system they were never touched.
@@ -450,3 +452,62 @@ def test_links_below_the_product_directory_are_never_entered(sandbox):
     assert sb.listdir("/srv/other/lib") == ["libcapi20.so.3"]
     assert sb.listdir("/srv/other/include") == ["capi20.h"]
     assert sb.listdir("/srv/other-en") == ["notes.txt"]
+
+
+def test_a_reinstallation_keeps_the_systems_newer_library(sandbox):
+    """The distribution's update replaced the product's link after the installation: the next
+    installation neither puts the old backup over it nor goes on."""
+    sb = sandbox
+    pkg = prepare(sb)
+    install(sb, pkg)
+    newer = b"libcapi20.so.3 version 3.1 from the distribution's update\n"
+    sb.remove("/usr/lib/libcapi20.so.3")
+    sb.write("/usr/lib/libcapi20.so.3", newer, mode=0o755)
+
+    r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+
+    assert r.status == 4, r.stdout + r.stderr
+    assert sb.read("/usr/lib/libcapi20.so.3") == newer
+    backup = P + "/backup/lib/libcapi20.so.3"
+    assert sb.read(backup) == SYSTEM_FILES["/usr/lib/libcapi20.so.3"][1]
+    run = sb.log().split("--- Installer started")[-1]
+    assert "Couldn't restore %s" % backup in log_messages(run)
+    assert "PostInstall started" not in log_messages(run)
+
+
+def test_a_moved_product_directory_is_not_claimed_removed(sandbox):
+    """The administrator moved the product directory and left a link in its place: the uninstall
+    takes the installation apart outside it, and leaves the link and what it leads to."""
+    sb = sandbox
+    pkg = prepare(sb)
+    sb.mkdir("/srv/telvar")
+    sb.symlink(P, "/srv/telvar")
+    install(sb, pkg)
+
+    r = sb.run([P + "/uninstall"], env=GERMAN)
+
+    assert r.status == 7, r.stdout + r.stderr
+    assert not REMOVAL_MESSAGE.search(r.stdout), r.stdout
+    assert sb.is_link(P) and sb.readlink(P) == "/srv/telvar"
+    assert "Couldn't remove %s completely" % P in log_messages(sb.log())
+    assert "is a symbolic link" in r.stderr
+    assert_system_files_back(sb)
+    # What the removal takes before every installation went; the rest is where it was moved to.
+    for name in ("uninstall", "libcapi20_64.so.3", "telconf", "de/setup.mo"):
+        assert sb.is_file("/srv/telvar/" + name), name
+    for name in ("backup", "build", "driver", "telsvc.rc"):
+        assert not sb.exists("/srv/telvar/" + name), name
+
+
+def test_what_stays_outside_does_not_stop_an_installation(sandbox):
+    """An earlier version's init script that cannot be removed is named in the log; the
+    installation goes on."""
+    sb = sandbox
+    pkg = prepare(sb)
+    sb.write("/etc/init.d/telvar", "#! /bin/sh\n", mode=0o755)
+
+    r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR, read_only=["/etc/init.d"])
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert "Couldn't remove /etc/init.d/telvar" in log_messages(sb.log())
+    assert sb.is_file(P + "/uninstall") and sb.is_file(SYSTEMD_UNIT)
