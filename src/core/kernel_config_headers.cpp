@@ -10,29 +10,20 @@
 #include "core/installation_layout.h"
 #include "os/entry_kind.h"
 #include "os/entry_move.h"
+#include "os/file_compare.h"
 #include "os/file_copy.h"
-#include "os/file_head.h"
 #include "os/file_system.h"
 #include "os/subdirectories.h"
 
 namespace {
-
-// Configuration headers are a few kilobytes; anything larger is not one of them.
-const size_t HeaderBytesLimit = 4 * 1024 * 1024;
 
 bool IsOwnRegularFile(const wxString& path) {
     struct stat entry;
     return lstat(FsPath(path).c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
 }
 
-// Both regular files, not links, with the same bytes.
 bool SameBytes(const wxString& one, const wxString& other) {
-    std::string first;
-    std::string second;
-    return IsOwnRegularFile(one) && IsOwnRegularFile(other) &&
-           ReadFileHead(one, HeaderBytesLimit + 1, first) &&
-           ReadFileHead(other, HeaderBytesLimit + 1, second) && first.size() <= HeaderBytesLimit &&
-           first == second;
+    return SameRegularFiles(FsPath(one), FsPath(other));
 }
 
 wxString TreeHeader(const wxString& release, const KernelConfigHeader& header) {
