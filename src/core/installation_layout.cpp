@@ -241,6 +241,10 @@ wxString InsservCommand() {
     return wxT("insserv ") + ProductShortName();
 }
 
+wxString InsservRemoveCommand() {
+    return wxT("insserv -r ") + ProductShortName();
+}
+
 wxString UpdateRcDefaultsCommand() {
     return wxT("update-rc.d ") + ProductShortName() + wxT(" defaults");
 }

@@ -138,6 +138,8 @@ extern const wxChar UdevReloadCommand[];
 wxString SystemdEnableCommand();
 wxString SystemdDisableCommand();
 wxString InsservCommand();
+// insserv links the script under sequence numbers of its own, which only it knows to take back.
+wxString InsservRemoveCommand();
 wxString UpdateRcDefaultsCommand();
 wxString UpdateRcRemoveCommand();
 // The service control script's arguments, after its path.

@@ -57,8 +57,13 @@ void StopService(const wxString& product, SetupLog& log) {
     if (wxFileExists(SystemdUnitPath())) Exec(SystemdDisableCommand(), log);
 }
 
-// The init scripts go before the links to them, so the links dangle when they are deleted.
+// The init scripts go before the links to them, so the links dangle when they are deleted;
+// insserv is asked first, as it reads the script it takes back.
 void WithdrawService(const wxString& product, Leftovers& leftovers, SetupLog& log) {
+    const std::vector<wxString> currentScripts = PathsOf(InitScripts(), Age::Current);
+    if (std::any_of(currentScripts.begin(), currentScripts.end(), wxFileExists)) {
+        Exec(InsservRemoveCommand(), log);
+    }
     for (const wxString& script : AllPaths(InitScripts())) {
         leftovers.RemoveIfMade(script, IsNoDirectory);
     }

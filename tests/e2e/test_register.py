@@ -39,6 +39,23 @@ def sysv_machine(sb, insserv=0, update_rc_d=0, rc_dirs=True, inittab=None):
         sb.remove("/etc/inittab")
 
 
+def use_real_insserv(sb):
+    """Debian's own insserv in place of the fake. The host's other init scripts (and the links
+    insserv would redo for them) are taken away first: their dependencies are not ours to
+    satisfy."""
+    for name in sb.listdir("/etc/init.d"):
+        if name != "telvar":
+            sb.remove("/etc/init.d/" + name)
+    for directory in ("/etc/rc%s.d" % level for level in "0123456S"):
+        if sb.exists(directory):
+            sb.remove(directory)
+    sb.real("insserv")
+    for source, target in (("/sbin/insserv", "/usr/sbin/insserv"),
+                           ("/etc/insserv.conf", "/etc/insserv.conf")):
+        sb.copy_in(REAL_INSSERV + source, target, 0o755)
+    sb.makedirs("/etc/insserv.conf.d")
+
+
 def started(sb):
     return START in exec_results(sb.log())
 
@@ -118,19 +135,8 @@ def test_insserv_registers_and_nothing_else_is_touched(sandbox):
     assert service_links(sb) == {}
     assert sb.read_text("/etc/inittab") == inittab
     assert started(sb)
-    # Debian's own insserv takes the generated script and links it as its header asks. The
-    # host's other scripts (and the links insserv would redo for them) are taken away first: their
-    # dependencies are not ours to satisfy.
-    for name in sb.listdir("/etc/init.d"):
-        if name != "telvar":
-            sb.remove("/etc/init.d/" + name)
-    for directory in ("/etc/rc%s.d" % level for level in "0123456S"):
-        if sb.exists(directory):
-            sb.remove(directory)
-    for source, target in (("/sbin/insserv", "/usr/sbin/insserv"),
-                           ("/etc/insserv.conf", "/etc/insserv.conf")):
-        sb.copy_in(REAL_INSSERV + source, target, 0o755)
-    sb.makedirs("/etc/insserv.conf.d")
+    # Debian's own insserv takes the generated script and links it as its header asks.
+    use_real_insserv(sb)
     real = sb.run(["/usr/sbin/insserv", "telvar"])
     assert real.status == 0, real.stdout + real.stderr
     links = service_links(sb)
@@ -249,3 +255,22 @@ def test_no_registration_means_no_start(sandbox, machine):
     assert not started(sb)
     assert calls(sb, "insmod") == []
     assert not sb.exists("/etc/inittab")
+
+
+# Where insserv registered the service (its links numbered by itself) and no update-rc.d takes
+# them back, the uninstaller asks insserv, while the script it reads is still there.
+def test_the_uninstaller_takes_back_what_insserv_linked(sandbox):
+    sb = sandbox
+    sysv_machine(sb, update_rc_d=1)
+    use_real_insserv(sb)
+    r = install(sb, prepare(sb))
+    assert r.status == 0, r.stdout + r.stderr
+    assert "'insserv telvar' successful" in log_entries(sb.log())
+    assert service_links(sb) != {}
+
+    r = sb.run([PRODUCT + "/uninstall"])
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert ("insserv -r telvar", 0) in exec_results(sb.log())
+    assert service_links(sb) == {}
+    assert not sb.exists(INIT_SCRIPT)
