@@ -12,6 +12,8 @@ import pytest
 
 from sandbox import build_dir
 
+from payload_zip import make_zip
+
 ADMIN = ("Diese Anwendung erfordert Administratorrechte.\n\nBrechen Sie diese Anwendung ab, melden "
          "Sie sich als Benutzer mit Administratorrechten an, und starten Sie die Anwendung neu.\n")
 ABORTED = "Installation abgebrochen\n"
@@ -27,9 +29,10 @@ BANNER = re.compile(r"(.+) Installer\n\n")
 HEADERS = "/lib/modules/6.1.0-sandbox/build/include"
 
 
+# A payload that reads, with nothing in it: the run gets past the check of the payload.
 @pytest.fixture
 def pkg(sandbox):
-    return sandbox.package(catalogs=())
+    return sandbox.package(data_zip=make_zip([]), catalogs=())
 
 
 def split_banner(stdout):
