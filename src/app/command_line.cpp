@@ -3,6 +3,8 @@
 
 #include <wx/cmdline.h>
 
+#include "os/entry_kind.h"
+
 bool IsUninstallName(const wxString& programName) {
     return programName.Matches(wxT("*uninstall*"));
 }
@@ -37,4 +39,10 @@ CommandLine ParseCommandLine(int argc, wxChar** argv) {
     else
         result.Options.Level = Interactive;
     return result;
+}
+
+FileNameArguments::FileNameArguments(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) Texts.push_back(PathFromBytes(argv[i]).ToStdWstring());
+    for (std::wstring& text : Texts) Pointers.push_back(text.data());
+    Pointers.push_back(nullptr);
 }
