@@ -5,8 +5,10 @@
 
 #include "os/entry_kind.h"
 
+// The file name alone: a package unpacked below a directory that happens to hold the word must not
+// take the installation away.
 bool IsUninstallName(const wxString& programName) {
-    return programName.Matches(wxT("*uninstall*"));
+    return programName.AfterLast(wxT('/')).Matches(wxT("*uninstall*"));
 }
 
 CommandLine ParseCommandLine(int argc, wxChar** argv) {

@@ -15,7 +15,8 @@ struct CommandLine {
     wxString SourceArg;  // the -p value, handed to InitSourceDir
 };
 
-// True when the program name selects uninstall mode ("*uninstall*", case-sensitive).
+// True when the program name selects uninstall mode: its last component matches "*uninstall*"
+// (case-sensitive).
 bool IsUninstallName(const wxString& programName);
 
 // Reads argv as the installer does: a malformed command line is reported on standard error

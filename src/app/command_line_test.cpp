@@ -69,7 +69,13 @@ TEST(RunOptions, UninstallByProgramName) {
         {"./setup", 1},
         {"./uninstall", 0},
         {"/usr/lib/telvar/uninstall", 0},
-        {"/tmp/uninstall-test/setup", 0},
+        {"uninstall", 0},
+        {"/tmp/setup.Ab12Cd/uninstall", 0},
+        {"./old-uninstaller", 0},
+        // A directory's name never chooses the mode.
+        {"/tmp/uninstall-test/setup", 1},
+        {"/root/uninstalled-old-drivers/telvar-2.1/setup", 1},
+        {"/tmp/uninstall.Ab12Cd/setup", 1},
         {"./UNINSTALL", 1},
     };
     for (const auto& c : cases) {

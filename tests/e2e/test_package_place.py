@@ -1,5 +1,6 @@
-"""Where the package lies: a directory with a name that is not ASCII installs under every locale,
-the C locale and none at all included."""
+"""Where the package lies and the name it is started under: a directory with a name that is not
+ASCII installs under every locale, the C locale and none at all included, and only the program's
+own name, never a directory's, chooses the uninstall mode."""
 
 import os
 import re
@@ -8,7 +9,7 @@ import pytest
 from sandbox import build_dir
 
 import deploy_support as ds
-from earlier_installation import P, SETUP_LOG
+from earlier_installation import CONFIG_FILE, P, SETUP_LOG
 from payload_zip import Entry, make_zip
 
 PACKAGE = "/root/Treiber für ISDN"
@@ -18,6 +19,7 @@ TITLE = "Acme ISDN"
 # The title as shown carries the package's version.
 BANNER = re.compile(r"Acme ISDN \S+ Installer")
 INSTALLED = re.compile(r"Acme ISDN \S+ has been completely installed and started")
+REMOVED = re.compile(r"\w+ ISDN \S+ has been completely removed from your system")
 
 
 def archive():
@@ -50,3 +52,26 @@ def test_package_in_a_directory_with_a_non_ascii_name_installs(sandbox, lang, st
     assert "Installer started" in sb.read_text(HOME + "/setup.log")
     assert not sb.exists(SETUP_LOG)
 
+
+# A package unpacked below a directory whose name holds "uninstall" installs: only the program's
+# own name chooses the mode.
+@pytest.mark.parametrize("directory", ["/root/uninstalled-old-drivers/telvar-2.1",
+                                       "/srv/uninstall-test/telvar"])
+def test_a_directory_named_uninstall_does_not_choose_the_mode(sandbox, directory):
+    sb = sandbox
+    first = ds.prepare(sb, oeminfo="[OEM]\nAppTitle=%s\n" % TITLE)
+    assert ds.install(sb, first, "-c", "-r", first).status == 0
+    sb.write(CONFIG_FILE, "controller=1\n")
+    pkg = sb.package(data_zip=archive(), oeminfo="[OEM]\nAppTitle=%s\n" % TITLE, path=directory)
+
+    r = sb.run([pkg + "/setup", "-r", pkg], stdin=b"y\ny\n")
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert INSTALLED.fullmatch(r.stdout.splitlines()[-1]), r.stdout
+    assert sb.is_file(P + "/telsvc.rc")
+    assert sb.read_text(CONFIG_FILE) == "controller=1\n"
+    # The installed uninstaller still is one.
+    removed = sb.run([P + "/uninstall", "-s"])
+    assert removed.status == 0, removed.stdout + removed.stderr
+    assert REMOVED.fullmatch(removed.stdout.splitlines()[-1]), removed.stdout
+    assert not sb.exists(P)

@@ -207,7 +207,7 @@ def test_bad_command_line_shows_usage_and_runs_interactive(sandbox, pkg, args):
         ASK_CONSOLE + "\n" + ASK_CONFIRM + "\n" + ABORTED)
 
 
-@pytest.mark.parametrize("program", ["/tmp/uninstall-test/setup", "/pkg/uninstall"])
+@pytest.mark.parametrize("program", ["/tmp/setup.Ab12Cd/uninstall", "/pkg/uninstall"])
 def test_uninstall_mode_by_program_name(sandbox, program):
     sandbox.copy_in(os.path.join(build_dir(), "setup"), program, 0o755)
 
@@ -218,10 +218,12 @@ def test_uninstall_mode_by_program_name(sandbox, program):
     assert "[Y/n]" not in result.stdout
 
 
-def test_upper_case_name_is_install_mode(sandbox, pkg):
-    sandbox.copy_in(os.path.join(build_dir(), "setup"), pkg + "/UNINSTALL", 0o755)
+# The match is case-sensitive, and a directory's name does not count.
+@pytest.mark.parametrize("name", ["UNINSTALL", "uninstall-test/setup"])
+def test_other_names_are_install_mode(sandbox, pkg, name):
+    sandbox.copy_in(os.path.join(build_dir(), "setup"), pkg + "/" + name, 0o755)
 
-    result = sandbox.run([pkg + "/UNINSTALL"])
+    result = sandbox.run([pkg + "/" + name])
 
     assert result.status == 3
     assert after_banner(result.stdout).startswith(ASK_CONSOLE)
