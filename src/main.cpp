@@ -1,7 +1,9 @@
-// The installer's process entry: the standard descriptors and SIGPIPE are settled, and the
-// launcher's copy of the program removed, before the application frame opens anything.
+// The installer's process entry: the standard descriptors and SIGPIPE are settled, the launcher's
+// copy of the program removed, and the arguments decoded as file names, before the application
+// frame opens anything.
 #include <wx/app.h>
 
+#include "app/command_line.h"
 #include "app/launcher_copy.h"
 #include "app/process_guard.h"
 #include "app/setup_app.h"
@@ -12,5 +14,6 @@ int main(int argc, char** argv) {
     OpenMissingStandardDescriptors();
     RemoveLauncherCopy();
     SurviveBrokenPipe();
-    return wxEntry(argc, argv);
+    FileNameArguments arguments(argc, argv);
+    return wxEntry(argc, arguments.Argv());
 }

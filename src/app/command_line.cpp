@@ -3,8 +3,12 @@
 
 #include <wx/cmdline.h>
 
+#include "os/entry_kind.h"
+
+// The file name alone: a package unpacked below a directory that happens to hold the word must not
+// take the installation away.
 bool IsUninstallName(const wxString& programName) {
-    return programName.Matches(wxT("*uninstall*"));
+    return programName.AfterLast(wxT('/')).Matches(wxT("*uninstall*"));
 }
 
 CommandLine ParseCommandLine(int argc, wxChar** argv) {
@@ -37,4 +41,10 @@ CommandLine ParseCommandLine(int argc, wxChar** argv) {
     else
         result.Options.Level = Interactive;
     return result;
+}
+
+FileNameArguments::FileNameArguments(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) Texts.push_back(PathFromBytes(argv[i]).ToStdWstring());
+    for (std::wstring& text : Texts) Pointers.push_back(text.data());
+    Pointers.push_back(nullptr);
 }

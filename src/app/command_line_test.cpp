@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "os/entry_kind.h"
 
 namespace {
 CommandLine Parse(std::vector<wxString> args) {
@@ -66,7 +69,13 @@ TEST(RunOptions, UninstallByProgramName) {
         {"./setup", 1},
         {"./uninstall", 0},
         {"/usr/lib/telvar/uninstall", 0},
-        {"/tmp/uninstall-test/setup", 0},
+        {"uninstall", 0},
+        {"/tmp/setup.Ab12Cd/uninstall", 0},
+        {"./old-uninstaller", 0},
+        // A directory's name never chooses the mode.
+        {"/tmp/uninstall-test/setup", 1},
+        {"/root/uninstalled-old-drivers/telvar-2.1/setup", 1},
+        {"/tmp/uninstall.Ab12Cd/setup", 1},
         {"./UNINSTALL", 1},
     };
     for (const auto& c : cases) {
@@ -74,4 +83,20 @@ TEST(RunOptions, UninstallByProgramName) {
         // The mode survives a malformed command line.
         EXPECT_EQ(Parse({c.name, "-x"}).Options.Install, c.install) << c.name;
     }
+}
+
+// The paths of the command line name the files their bytes name, also where the locale's
+// character set is not the file names' (the C locale, with LANG unset).
+TEST(RunOptions, PathArgumentsKeepTheirBytes) {
+    const std::string dir = "/root/Treiber f\xc3\xbcr ISDN";
+    std::vector<std::string> raw = {dir + "/setup", "-p", dir + "/setup", "-r", dir + "/oem"};
+    std::vector<char*> argv;
+    for (std::string& argument : raw) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    FileNameArguments arguments(static_cast<int>(raw.size()), argv.data());
+    CommandLine cl = ParseCommandLine(static_cast<int>(raw.size()), arguments.Argv());
+    EXPECT_EQ(FsPath(arguments.Argv()[0]), dir + "/setup");
+    EXPECT_EQ(FsPath(cl.SourceArg), dir + "/setup");
+    EXPECT_EQ(FsPath(cl.OemDir), dir + "/oem");
+    EXPECT_EQ(ShownPath(FsPath(cl.SourceArg)), wxString::FromUTF8(dir + "/setup"));
 }

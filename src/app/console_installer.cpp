@@ -6,8 +6,10 @@
 #include "app/console.h"
 #include "app/run_lock.h"
 #include "core/abort_signal.h"
+#include "core/installation_layout.h"
 #include "core/messages.h"
 #include "core/payload_format.h"
+#include "core/source_dir.h"
 #include "deploy/post_install.h"
 #include "os/system_info.h"
 #include "payload/copy_files.h"
@@ -61,6 +63,7 @@ int ConsoleInstaller::RunInstall() {
     if (auto refusal = AcceptKernelCheck()) return *refusal;
     if (auto refusal = ChooseComponents()) return *refusal;
     if (auto refusal = ConfirmInstallation()) return *refusal;
+    if (auto refusal = CheckPayload()) return *refusal;
     if (auto refusal = TakeRunLock()) return *refusal;
     if (!EnterDeferredAbort()) return ExitAborted;
 
@@ -124,7 +127,7 @@ std::optional<int> ConsoleInstaller::ChooseComponents() {
 std::optional<int> ConsoleInstaller::ConfirmInstallation() {
     if (Options.Level != Interactive) return std::nullopt;
     wxLongLong_t available = AvailableSpace(Plan.ProductDir);
-    wxLongLong_t needed = PayloadSize(Plan);
+    wxLongLong_t needed = NeededSpace().value_or(0);
     if (AbortSignalled()) return ExitAborted;
     PrintLine(
         wxString::Format(_(Message::SpaceFigures), FormatSize(available), FormatSize(needed)) +
@@ -134,6 +137,23 @@ std::optional<int> ConsoleInstaller::ConfirmInstallation() {
     if (confirmed) return std::nullopt;
     Say(Message::Cancelled);
     return ExitDeclined;
+}
+
+// A payload that cannot be read ends the run before anything changes: found by the copy, it would
+// end it only after PreInstall had taken the earlier installation apart.
+std::optional<int> ConsoleInstaller::CheckPayload() {
+    const bool readable = NeededSpace().has_value();
+    if (AbortSignalled()) return ExitAborted;
+    if (readable) return std::nullopt;
+    Log.Write(wxString::Format(wxT("Couldn't read payload %s"), SourcePath(PayloadFileName)));
+    Say(Message::Cancelled);
+    return ExitCopy;
+}
+
+std::optional<wxLongLong_t> ConsoleInstaller::NeededSpace() {
+    if (!PayloadRead) Needed = PayloadSize(Plan);
+    PayloadRead = true;
+    return Needed;
 }
 
 // A second run changing the system at the same time would take apart what this one puts in

@@ -1,6 +1,8 @@
 // The console installer: the run frame, the dialogue and the phase driver.
 #pragma once
 
+#include <wx/longlong.h>
+
 #include <optional>
 
 #include "app/run_lock.h"
@@ -31,7 +33,11 @@ class ConsoleInstaller {
     std::optional<int> AcceptKernelCheck();
     std::optional<int> ChooseComponents();
     std::optional<int> ConfirmInstallation();
+    std::optional<int> CheckPayload();
     std::optional<int> TakeRunLock();
+
+    // The size of what the copy will install; nothing when the payload does not read.
+    std::optional<wxLongLong_t> NeededSpace();
 
     int TakeBackCopy();
     // One translated line, unless the run is quiet.
@@ -44,6 +50,9 @@ class ConsoleInstaller {
     // Decided by the system check; the component choice may take components away.
     RunPlan Plan;
     RunLock Lock;
+    // The payload's central directory is read once a run, by the first that asks.
+    bool PayloadRead = false;
+    std::optional<wxLongLong_t> Needed;
 };
 
 // Exit statuses of a run.

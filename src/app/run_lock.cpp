@@ -66,7 +66,7 @@ RunLock::~RunLock() {
 RunLock::Outcome RunLock::Acquire(const wxString& path, const std::function<void()>& waiting) {
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         int fd = -1;
-        Step opened = OpenLockFile(path, fd);
+        Step opened = OpenLockFile(path, waiting, fd);
         if (opened == Step::Aborted) return Outcome::Aborted;
         if (opened == Step::Failed) return Outcome::Refused;
         Step locked = WaitForLock(fd, waiting, Announced);
@@ -86,14 +86,14 @@ RunLock::Outcome RunLock::Acquire(const wxString& path, const std::function<void
 
 // The look at the entry, its replacement and the open happen under a lock on the directory, so
 // that two runs that mend at once never remove the file the other has just made and locked.
-RunLock::Step RunLock::OpenLockFile(const wxString& path, int& fd) {
+// A run holds it only for a look and an open, but anyone who may read the directory can hold it
+// for as long as they like: a wait there is announced as the wait for the lock file is.
+RunLock::Step RunLock::OpenLockFile(const wxString& path, const std::function<void()>& waiting,
+                                    int& fd) {
     const wxString dir = path.BeforeLast('/').empty() ? wxString("/") : path.BeforeLast('/');
     int dirFd = OpenLockDirectory(dir);
     if (dirFd < 0) return Step::Failed;
-    // Held only for a look and an open: not worth a word to the user.
-    bool unannounced = false;
-    const auto silent = [] {};
-    Step guarded = WaitForLock(dirFd, silent, unannounced);
+    Step guarded = WaitForLock(dirFd, waiting, Announced);
     if (guarded == Step::Done) fd = OpenOwnFile(dirFd, dir, path.AfterLast('/'));
     close(dirFd);
     if (guarded != Step::Done) return guarded;

@@ -16,9 +16,10 @@ class RunLock {
 
     enum class Outcome { Held, Aborted, Refused };
 
-    // Takes the lock on the file at path, created when missing. While another run holds it,
-    // waiting is announced once through waiting() and the lock is tried again until it is free or
-    // a signal asks for the abort.
+    // Takes the lock on the file at path, created when missing. While another run holds it, or
+    // anyone holds the lock on its directory that guards the look at the file, waiting is
+    // announced once through waiting() and the lock is tried again until it is free or a signal
+    // asks for the abort.
     //
     // The lock serves only as a regular file of this user's with one link, in a directory of
     // this user's that no one else may write: anything else could be held or swapped by someone
@@ -41,7 +42,7 @@ class RunLock {
     wxArrayString Repairs;
 
     enum class Step { Done, Aborted, Failed };
-    Step OpenLockFile(const wxString& path, int& fd);
+    Step OpenLockFile(const wxString& path, const std::function<void()>& waiting, int& fd);
     int OpenLockDirectory(const wxString& dir);
     int OpenOwnFile(int dirFd, const wxString& dir, const wxString& name);
     Step WaitForLock(int fd, const std::function<void()>& waiting, bool& announced);

@@ -2,10 +2,13 @@
 // in the lock's place is mended when nothing can be lost, and the run is refused otherwise.
 #include "app/run_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -51,6 +54,35 @@ TEST_F(RunLockTest, SecondRunWaitsAndSaysSoOnce) {
     };
     EXPECT_EQ(second.Acquire(LockPath(), release), RunLock::Outcome::Held);
     EXPECT_EQ(announced, 1);
+}
+
+// Anyone who may read the lock's directory can hold the lock on it that guards the look at the
+// lock file: the run says that it waits, and says it once when the lock file is held as well.
+TEST_F(RunLockTest, WaitForTheDirectoryIsAnnouncedOnce) {
+    auto first = std::make_unique<RunLock>();
+    ASSERT_EQ(first->Acquire(LockPath(), [] {}), RunLock::Outcome::Held);
+    const int directory = open(scratch_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    ASSERT_EQ(flock(directory, LOCK_EX), 0);
+    std::atomic<bool> directoryHeld{true};
+    std::thread releaser([&] {
+        usleep(300000);
+        directoryHeld = false;
+        close(directory);
+        usleep(300000);
+        first.reset();
+    });
+    RunLock second;
+    int announced = 0;
+    bool announcedForTheDirectory = false;
+    RunLock::Outcome outcome = second.Acquire(LockPath(), [&] {
+        ++announced;
+        announcedForTheDirectory = directoryHeld;
+    });
+    releaser.join();
+    EXPECT_EQ(outcome, RunLock::Outcome::Held);
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(announcedForTheDirectory);
 }
 
 TEST_F(RunLockTest, InterruptEndsTheWait) {

@@ -1,16 +1,40 @@
 // The process-wide source directory and paths of files inside it.
 #include "core/source_dir.h"
 
+#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
+#include <climits>
+#include <string>
+
+#include "os/entry_kind.h"
+
 namespace {
 wxString SourceDir;
+
+// The running program as the kernel names it, decoded as file names are. Without /proc, the
+// toolkit's guess from the program's name.
+wxString ExecutablePath() {
+    char target[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
+        return wxStandardPaths::Get().GetExecutablePath();
+    }
+    std::string path(target, static_cast<size_t>(length));
+    // A program whose file is gone still has its directory.
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() &&
+        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        path.resize(path.size() - deleted.size());
+    }
+    return PathFromBytes(path.c_str());
 }
+}  // namespace
 
 void InitSourceDir(const wxString& pathArg) {
     SourceDir = pathArg;
-    if (SourceDir.empty()) SourceDir = wxStandardPaths::Get().GetExecutablePath();
+    if (SourceDir.empty()) SourceDir = ExecutablePath();
     SourceDir = wxFileName(SourceDir).GetPath(wxPATH_GET_VOLUME);
 }
 

@@ -26,6 +26,10 @@ wxString ShownPath(const std::string& path) {
     return shown.empty() ? wxString::From8BitData(path.c_str()) : shown;
 }
 
+wxString PathFromBytes(const char* bytes) {
+    return wxString(bytes, *wxConvFileName);
+}
+
 bool EntryExists(const wxString& path) {
     struct stat entry;
     return LookAt(path, entry);

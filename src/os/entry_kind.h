@@ -12,6 +12,11 @@ std::string FsPath(const wxString& path);
 // The path for messages: in the locale's encoding where it can be, else byte by byte.
 wxString ShownPath(const std::string& path);
 
+// A path from outside (the command line, the environment, the kernel) decoded as FsPath encodes:
+// the toolkit decodes those in the locale's character set, which in the C locale takes each byte
+// of a UTF-8 name for a character of its own, and FsPath then names another file.
+wxString PathFromBytes(const char* bytes);
+
 bool EntryExists(const wxString& path);
 bool IsLink(const wxString& path);
 // A directory in its own right, not a link to one.

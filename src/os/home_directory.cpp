@@ -1,10 +1,12 @@
 // The home directory from HOME alone, the same in the static and the development build.
 #include "os/home_directory.h"
 
-#include <wx/utils.h>
+#include <cstdlib>
+
+#include "os/entry_kind.h"
 
 wxString HomeDirectory() {
-    wxString home;
-    if (wxGetEnv(wxT("HOME"), &home) && home.StartsWith(wxT("/"))) return home;
+    const char* home = getenv("HOME");
+    if (home && home[0] == '/') return PathFromBytes(home);
     return wxT("/");
 }

@@ -2,30 +2,36 @@
 #include "os/home_directory.h"
 
 #include <gtest/gtest.h>
-#include <wx/utils.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "os/entry_kind.h"
 
 namespace {
 
-// Sets or unsets HOME for one test and puts the old value back.
+// Sets or unsets HOME, byte for byte, for one test and puts the old value back.
 class HomeVariable {
   public:
     explicit HomeVariable(const char* value) {
-        HadOld = wxGetEnv(wxT("HOME"), &Old);
+        const char* old = getenv("HOME");
+        HadOld = old != nullptr;
+        if (old) Old = old;
         if (value)
-            wxSetEnv(wxT("HOME"), value);
+            setenv("HOME", value, 1);
         else
-            wxUnsetEnv(wxT("HOME"));
+            unsetenv("HOME");
     }
     ~HomeVariable() {
         if (HadOld)
-            wxSetEnv(wxT("HOME"), Old);
+            setenv("HOME", Old.c_str(), 1);
         else
-            wxUnsetEnv(wxT("HOME"));
+            unsetenv("HOME");
     }
 
   private:
     bool HadOld = false;
-    wxString Old;
+    std::string Old;
 };
 
 struct HomeCase {
@@ -35,15 +41,17 @@ struct HomeCase {
 
 class HomeDirectoryTest : public testing::TestWithParam<HomeCase> {};
 
+// The directory is the one the bytes of HOME name, whatever the locale's character set.
 TEST_P(HomeDirectoryTest, ComesFromTheEnvironmentOnly) {
     HomeVariable home(GetParam().Home);
-    EXPECT_EQ(HomeDirectory(), wxString(GetParam().Expected));
+    EXPECT_EQ(FsPath(HomeDirectory()), std::string(GetParam().Expected));
 }
 
 // Unset, empty or relative HOME never leads to the account database (root's entry there is
 // /root, which a lookup would have given).
 INSTANTIATE_TEST_SUITE_P(Cases, HomeDirectoryTest,
                          testing::Values(HomeCase{"/home/anna", "/home/anna"}, HomeCase{"/", "/"},
+                                         HomeCase{"/home/j\xc3\xbcrgen", "/home/j\xc3\xbcrgen"},
                                          HomeCase{nullptr, "/"}, HomeCase{"", "/"},
                                          HomeCase{"relative/dir", "/"}));
 

@@ -188,7 +188,7 @@ TEST_F(PayloadCopyTest, ArchivesThatCannotBeReadFailTheCopy) {
         if (!content.empty()) WriteFile(Archive(), content.substr(1));
         LogStart = LogText().size();
         wxLogNull quiet;
-        EXPECT_EQ(PayloadSize(Plan), 0);
+        EXPECT_EQ(PayloadSize(Plan), std::nullopt);
         EXPECT_FALSE(Copy());
         EXPECT_TRUE(Calls.empty());
         EXPECT_EQ(LogMessages(), std::vector<std::string>{"Couldn't read payload " + Archive()});
@@ -470,6 +470,8 @@ TEST_F(PayloadCopyTest, DamagedPayloadFailsTheCopy) {
         std::string bytes = ReadFile(Archive());
         damage.apply(bytes);
         WriteFile(Archive(), bytes);
+        // Damage to the archive itself shows in its directory, before anything is copied.
+        EXPECT_EQ(PayloadSize(Plan).has_value(), damage.namedEntry != nullptr);
         EXPECT_FALSE(Copy());
         std::string named = damage.namedEntry ? (Product / damage.namedEntry).string() : Archive();
         EXPECT_EQ(LogMessages(),

@@ -10,8 +10,9 @@
 // Sizes come from the central directory alone; nothing is decompressed. An entry whose numbers
 // cannot be true of the archive is left out (its copy fails), so the figure stays bounded by the
 // archive's length; the sum still stops at the largest count rather than wrap around.
-wxLongLong_t PayloadSize(const RunPlan& plan) {
+std::optional<wxLongLong_t> PayloadSize(const RunPlan& plan) {
     PayloadArchive payload(SourcePath(PayloadFileName));
+    if (!payload.IsOpen()) return std::nullopt;
     wxLongLong_t total = 0;
     PayloadEntryName name;
     while (std::unique_ptr<wxZipEntry> entry = payload.NextEntry()) {
@@ -25,5 +26,6 @@ wxLongLong_t PayloadSize(const RunPlan& plan) {
                     ? std::numeric_limits<wxLongLong_t>::max()
                     : total + size;
     }
+    if (payload.WalkBrokeOff()) return std::nullopt;
     return total;
 }

@@ -3,6 +3,9 @@
 
 #include <wx/longlong.h>
 
+#include <optional>
+
 #include "core/run_plan.h"
 
-wxLongLong_t PayloadSize(const RunPlan& plan);
+// Nothing when the payload cannot be opened or its central directory does not read whole.
+std::optional<wxLongLong_t> PayloadSize(const RunPlan& plan);

@@ -9,10 +9,13 @@ import zipfile
 import pytest
 from open_gate import OpenGate
 
+from earlier_installation import SETUP_LOG
 from payload_zip import (DRIVER_BUILD, GERMAN, POST_INSTALL, PRODUCT, Entry, log_messages, make_zip,
                          noise, progress_names)
 
 FAILED_COPY = "Installation abgebrochen. Dateien und Einstellungen werden entfernt"
+REFUSED = "Installation abgebrochen"
+PREPARING = "System wird für die Installation vorbereitet..."
 COPY_FAILURES = ("Couldn't create file ", "Couldn't write file ", "Couldn't read file ",
                  "Couldn't read payload ", "UICopyFiles returned FALSE")
 
@@ -270,16 +273,18 @@ def damaged_payload(kind):
     return bytes(data)
 
 
-@pytest.mark.parametrize("kind, failure, progress", [
-    ("corrupted entry", "Couldn't read file %s/second" % PRODUCT, ["first", "second"]),
-    ("truncated archive", "Couldn't read payload /pkg/data.zip", []),
+# A damaged entry is found by the copy, which is then taken back; a damaged archive before the
+# run changes anything.
+@pytest.mark.parametrize("kind, failure, progress, last_line", [
+    ("corrupted entry", "Couldn't read file %s/second" % PRODUCT, ["first", "second"], FAILED_COPY),
+    ("truncated archive", "Couldn't read payload /pkg/data.zip", [], REFUSED),
 ])
-def test_damaged_payload(sandbox, kind, failure, progress):
+def test_damaged_payload(sandbox, kind, failure, progress, last_line):
     sb = sandbox
     pkg = sb.package(data_zip=damaged_payload(kind), catalogs=())
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
     assert r.status == 5
-    assert FAILED_COPY in r.stdout
+    assert r.stdout.splitlines()[-1] == last_line
     assert copy_failures(sb.log()) == [failure]
     assert progress_names(r.stdout) == ["1/1/0/" + n for n in progress]
 
@@ -307,14 +312,30 @@ def test_interrupt_during_the_copy_finishes_the_file(sandbox, sig):
     assert not sb.exists(PRODUCT + "/last")
 
 
-def test_missing_payload_needs_no_space_and_fails_the_copy(sandbox):
+def test_missing_payload_needs_no_space(sandbox):
     sb = sandbox
     pkg = sb.package(data_zip=None, catalogs=())
     r = sb.run([pkg + "/setup"], env=GERMAN, stdin=b"n\nn\n")
     assert r.status == 3
     assert "benötigter Platz 0kB" in r.stdout
-    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+
+
+# Whatever the level, a payload that does not read ends the run before the system is prepared:
+# nothing is changed but the log.
+@pytest.mark.parametrize("args, stdin, shown", [
+    ([], b"n\ny\n", True),
+    (["-s"], b"", True),
+    (["-q"], b"", False),
+], ids=["interactive", "silent", "quiet"])
+def test_missing_payload_ends_the_run_before_any_change(sandbox, args, stdin, shown):
+    sb = sandbox
+    pkg = sb.package(data_zip=None, catalogs=())
+    r = sb.run([pkg + "/setup", *args], env=GERMAN, stdin=stdin)
     assert r.status == 5
-    assert FAILED_COPY in r.stdout and POST_INSTALL not in r.stdout
-    assert progress_names(r.stdout) == []
+    if shown:
+        assert r.stdout.splitlines()[-1].endswith(REFUSED), r.stdout
+    else:
+        assert r.stdout == ""
+    assert PREPARING not in r.stdout and progress_names(r.stdout) == []
     assert copy_failures(sb.log()) == ["Couldn't read payload /pkg/data.zip"]
+    assert sb.changed() == [SETUP_LOG]

@@ -22,6 +22,7 @@ from sandbox import REPO
 TEMPLATE = os.path.join(REPO, "cmake", "launcher.sh.in")
 ASSEMBLE = os.path.join(REPO, "cmake", "assemble-launcher.sh")
 CANDIDATES = ["/tmp", "/var/tmp", "/run"]  # the bare root has no /dev/shm
+NAMING_UNINSTALL = "/run/uninstall"  # a TMPDIR whose name holds the word
 
 # Each stand-in says which it is, how it was started, where, what it read (or that its input was
 # closed), which of the signals the launcher traps (hang-up, interrupt, termination) it starts with
@@ -62,8 +63,8 @@ def assemble(tmp_path):
 
 
 def private_dirs_left(root):
-    return [os.path.join(d, name) for d in CANDIDATES if os.path.isdir(root.path(d))
-            for name in os.listdir(root.path(d))]
+    return [os.path.join(d, name) for d in CANDIDATES + [NAMING_UNINSTALL]
+            if os.path.isdir(root.path(d)) for name in os.listdir(root.path(d))]
 
 
 def standin_output(arch, argv0, args, cwd="/root", stdin="stdin=", locale="unset unset"):
@@ -99,15 +100,15 @@ RUNS = [
     ("uninstall-name", "/pkg/uninstall", [], None, {}, [], [],
      "x86_64", r"/tmp/uninstall\.\w{6}/uninstall", "-p /pkg/uninstall"),
     ("uninstall-directory", "/pkg/uninstall-test/setup", [], None, {}, [], [],
-     "x86_64", r"/tmp/uninstall\.\w{6}/setup", "-p /pkg/uninstall-test/setup"),
+     "x86_64", r"/tmp/setup\.\w{6}/setup", "-p /pkg/uninstall-test/setup"),
     ("user-gives-p", "/pkg/setup", ["-p", "/elsewhere/setup", "-s"], None, {}, [], [],
      "x86_64", r"/tmp/setup\.\w{6}/setup", "-p /elsewhere/setup -s"),
     ("tmpdir", "/pkg/setup", [], None, {"TMPDIR": "/run"}, [], [],
      "x86_64", r"/run/setup\.\w{6}/setup", "-p /pkg/setup"),
     ("tmpdir-relative", "/pkg/setup", [], None, {"TMPDIR": "run"}, [], [],
      "x86_64", r"/tmp/setup\.\w{6}/setup", "-p /pkg/setup"),
-    ("tmpdir-naming-uninstall", "/pkg/setup", [], None, {"TMPDIR": "/run/uninstall"}, [], [],
-     "x86_64", r"/tmp/setup\.\w{6}/setup", "-p /pkg/setup"),
+    ("tmpdir-naming-uninstall", "/pkg/setup", [], None, {"TMPDIR": NAMING_UNINSTALL}, [], [],
+     "x86_64", r"/run/uninstall/setup\.\w{6}/setup", "-p /pkg/setup"),
     ("noexec-tmp", "/pkg/setup", [], None, {}, [("/tmp", "noexec")], [],
      "x86_64", r"/var/tmp/setup\.\w{6}/setup", "-p /pkg/setup"),
     ("read-only-tmp", "/pkg/setup", [], None, {}, [("/tmp", "ro")], [],
@@ -126,7 +127,7 @@ def test_launcher_runs_the_program_for_the_machine(tmp_path, require_root, case,
                                                    passed):
     pkg = assemble(tmp_path)
     root = BareRoot(str(tmp_path / "bare"), str(pkg))
-    os.makedirs(root.path("/run/uninstall"))
+    os.makedirs(root.path(NAMING_UNINSTALL))
     if launcher != "/pkg/setup":
         os.makedirs(os.path.dirname(root.path(launcher)), exist_ok=True)
         os.link(root.path("/pkg/setup"), root.path(launcher))
@@ -141,7 +142,7 @@ def test_launcher_runs_the_program_for_the_machine(tmp_path, require_root, case,
     pattern = standin_output(arch, argv0.encode(), passed, stdin="stdin=typed")
     assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
     private = assert_ran_from_the_named_copy(root, result.stdout)
-    assert sorted(private_dirs_left(root)) == sorted(["/run/uninstall", private])
+    assert sorted(private_dirs_left(root)) == sorted([NAMING_UNINSTALL, private])
 
 
 def test_launcher_status_zero_passes_through(tmp_path, require_root):

@@ -6,6 +6,7 @@ import pytest
 
 import deploy_support
 from catalog import catalog, install_transcript
+from payload_zip import DRIVER_BUILD, make_zip
 
 # The administrator message of a run without rights, in its three forms: the German identifier
 # itself, its corrected form from de/setup.mo, and the English text from en/setup.mo.
@@ -68,9 +69,9 @@ def test_umlauts_reach_a_utf8_terminal(sandbox):
 
 
 # A root run goes on past the administrator check; the silent level with -f shows the messages
-# up to the removal phase without asking.
+# up to the removal phase without asking (the payload must read for the run to get there).
 def test_umlauts_of_the_german_catalog_reach_a_utf8_terminal(sandbox):
-    pkg = sandbox.package(catalogs=BOTH)
+    pkg = sandbox.package(data_zip=make_zip(DRIVER_BUILD), catalogs=BOTH)
     result = sandbox.run([pkg + "/setup", "-s", "-f"], user="root", env={"LANG": "de_DE.UTF-8"})
     assert "Das System wird f\u00fcr die Installation vorbereitet...\n".encode("utf-8") \
         in result.stdout_bytes, result.stdout

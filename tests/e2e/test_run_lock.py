@@ -3,8 +3,10 @@ otherwise the run ends with status 9 before it changes anything; runs started at
 and after every row the system's own files come back whole."""
 
 import os
+import signal
 import socket
 import stat
+import threading
 
 import overlay_diff
 import pytest
@@ -153,6 +155,41 @@ def test_read_only_runtime_directory_with_its_lock_file_serves(sandbox):
     uninstall(sb)
     assert_system_files_back(sb)
     assert not sb.exists(P)
+
+
+HOLD_RUNTIME_DIRECTORY = ("import fcntl, os, time\n"
+                          "fd = os.open('/run', os.O_RDONLY | os.O_DIRECTORY)\n"
+                          "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+                          "print('held', flush=True)\n"
+                          "time.sleep(120)\n")
+
+
+def test_a_user_locking_the_runtime_directory_is_waited_for_aloud(sandbox):
+    """Any user may lock /run, whose lock guards the look at the lock file: the run says that it
+    waits, changes nothing meanwhile, and goes on once that user lets go."""
+    sb = sandbox
+    pkg = prepare(sb)
+    holder = sb.start(["/usr/bin/python3", "-c", HOLD_RUNTIME_DIRECTORY], user="nobody")
+    # A run that waits without a word is let go after a while, to fail rather than hang.
+    let_go = threading.Timer(15, os.killpg, (holder.pid, signal.SIGKILL))
+    try:
+        assert holder.stdout.readline() == b"held\n"
+        run = sb.start([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+        let_go.start()
+        assert read_until(run.stdout, WAITING.encode())
+        assert not sb.exists(P)
+    finally:
+        let_go.cancel()
+        if holder.poll() is None:
+            os.killpg(holder.pid, signal.SIGKILL)
+        sb.wait(holder)
+        holder.stdout.close()
+        holder.stderr.close()
+    rest = run.stdout.read().decode()
+    assert sb.wait(run) == 0, rest
+    run.stdout.close()
+    run.stderr.close()
+    assert sb.is_file(P + "/telsvc.rc")
 
 
 def test_two_installations_and_an_uninstall_at_once_take_turns(sandbox):

@@ -12,6 +12,8 @@ import pytest
 
 from sandbox import build_dir
 
+from payload_zip import make_zip
+
 ADMIN = ("Diese Anwendung erfordert Administratorrechte.\n\nBrechen Sie diese Anwendung ab, melden "
          "Sie sich als Benutzer mit Administratorrechten an, und starten Sie die Anwendung neu.\n")
 ABORTED = "Installation abgebrochen\n"
@@ -27,9 +29,10 @@ BANNER = re.compile(r"(.+) Installer\n\n")
 HEADERS = "/lib/modules/6.1.0-sandbox/build/include"
 
 
+# A payload that reads, with nothing in it: the run gets past the check of the payload.
 @pytest.fixture
 def pkg(sandbox):
-    return sandbox.package(catalogs=())
+    return sandbox.package(data_zip=make_zip([]), catalogs=())
 
 
 def split_banner(stdout):
@@ -204,7 +207,7 @@ def test_bad_command_line_shows_usage_and_runs_interactive(sandbox, pkg, args):
         ASK_CONSOLE + "\n" + ASK_CONFIRM + "\n" + ABORTED)
 
 
-@pytest.mark.parametrize("program", ["/tmp/uninstall-test/setup", "/pkg/uninstall"])
+@pytest.mark.parametrize("program", ["/tmp/setup.Ab12Cd/uninstall", "/pkg/uninstall"])
 def test_uninstall_mode_by_program_name(sandbox, program):
     sandbox.copy_in(os.path.join(build_dir(), "setup"), program, 0o755)
 
@@ -215,10 +218,12 @@ def test_uninstall_mode_by_program_name(sandbox, program):
     assert "[Y/n]" not in result.stdout
 
 
-def test_upper_case_name_is_install_mode(sandbox, pkg):
-    sandbox.copy_in(os.path.join(build_dir(), "setup"), pkg + "/UNINSTALL", 0o755)
+# The match is case-sensitive, and a directory's name does not count.
+@pytest.mark.parametrize("name", ["UNINSTALL", "uninstall-test/setup"])
+def test_other_names_are_install_mode(sandbox, pkg, name):
+    sandbox.copy_in(os.path.join(build_dir(), "setup"), pkg + "/" + name, 0o755)
 
-    result = sandbox.run([pkg + "/UNINSTALL"])
+    result = sandbox.run([pkg + "/" + name])
 
     assert result.status == 3
     assert after_banner(result.stdout).startswith(ASK_CONSOLE)

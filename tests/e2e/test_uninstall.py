@@ -165,21 +165,28 @@ def undecodable_name():
     return data.replace(b"cafX", b"caf\xe9")
 
 
-# Payloads that cannot be installed as a whole: (what, archive bytes or None, log entry).
+# Payloads that cannot be installed as a whole: (what, archive bytes or None, log entry, whether
+# it is found before anything changes). An archive that does not read is refused before any
+# change; an entry that cannot be written is found by the copy, which is then taken back.
 BAD_PAYLOADS = [
-    ("missing", lambda: None, "Couldn't read payload /pkg/data.zip"),
-    ("empty file", lambda: b"", "Couldn't read payload /pkg/data.zip"),
-    ("not a zip archive", lambda: b"PK but nothing more\n" * 100, "Couldn't read payload /pkg/data.zip"),
-    ("cut short by a byte", lambda: with_comment(payload())[:-1], "Couldn't read payload /pkg/data.zip"),
+    ("missing", lambda: None, "Couldn't read payload /pkg/data.zip", True),
+    ("empty file", lambda: b"", "Couldn't read payload /pkg/data.zip", True),
+    ("not a zip archive", lambda: b"PK but nothing more\n" * 100,
+     "Couldn't read payload /pkg/data.zip", True),
+    ("cut short by a byte", lambda: with_comment(payload())[:-1],
+     "Couldn't read payload /pkg/data.zip", True),
     ("wrong comment length", lambda: with_comment(payload(), b"x" * 10) + b"y",
-     "Couldn't read payload /pkg/data.zip"),
-    ("undecodable name", undecodable_name, "Couldn't create file %s/caf?" % P),
+     "Couldn't read payload /pkg/data.zip", True),
+    ("cut in half", lambda: payload()[:len(payload()) // 2], "Couldn't read payload /pkg/data.zip",
+     True),
+    ("undecodable name", undecodable_name, "Couldn't create file %s/caf?" % P, False),
 ]
 
 
-@pytest.mark.parametrize("what, archive, failure", BAD_PAYLOADS, ids=[b[0] for b in BAD_PAYLOADS])
+@pytest.mark.parametrize("what, archive, failure, refused", BAD_PAYLOADS,
+                         ids=[b[0] for b in BAD_PAYLOADS])
 @pytest.mark.parametrize("earlier", [False, True], ids=["fresh system", "earlier installation"])
-def test_bad_payload_changes_no_system_file(sandbox, what, archive, failure, earlier):
+def test_bad_payload_changes_no_system_file(sandbox, what, archive, failure, refused, earlier):
     sb = sandbox
     pkg = prepare(sb)
     if earlier:
@@ -189,10 +196,20 @@ def test_bad_payload_changes_no_system_file(sandbox, what, archive, failure, ear
     sb.remove(pkg + "/data.zip")
     if archive() is not None:
         sb.write(pkg + "/data.zip", archive())
+    changed_before = set(sb.changed())
+    sb.clear_journal()
     r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
     assert r.status == 5, r.stdout + r.stderr
-    assert COPY_FAILED in r.stdout
     assert failure in log_messages(sb.log())
+    if refused:
+        # The earlier installation and its configuration stay as they were; no command ran but
+        # the checks' uname.
+        assert r.stdout.splitlines()[-1] == "Installation abgebrochen", r.stdout
+        assert [c.command for c in sb.journal() if c.prog != "uname"] == []
+        assert sorted(set(sb.changed()) - {WORK_DIR}) == \
+            sorted((changed_before | {SETUP_LOG}) - {WORK_DIR})
+        return
+    assert COPY_FAILED in r.stdout
     assert_system_files_back(sb)
     assert_product_gone(sb, configuration_kept=earlier)
     assert sb.read_text(INITTAB) == INITTAB_BEFORE

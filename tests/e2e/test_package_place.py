@@ -1,0 +1,77 @@
+"""Where the package lies and the name it is started under: a directory with a name that is not
+ASCII installs under every locale, the C locale and none at all included, and only the program's
+own name, never a directory's, chooses the uninstall mode."""
+
+import os
+import re
+
+import pytest
+from sandbox import build_dir
+
+import deploy_support as ds
+from earlier_installation import CONFIG_FILE, P, SETUP_LOG
+from payload_zip import Entry, make_zip
+
+PACKAGE = "/root/Treiber für ISDN"
+OEM_DIR = "/root/Hersteller für ISDN"
+HOME = "/home/jürgen"
+TITLE = "Acme ISDN"
+# The title as shown carries the package's version.
+BANNER = re.compile(r"Acme ISDN \S+ Installer")
+INSTALLED = re.compile(r"Acme ISDN \S+ has been completely installed and started")
+REMOVED = re.compile(r"\w+ ISDN \S+ has been completely removed from your system")
+
+
+def archive():
+    return make_zip(Entry(f.entry, f.data, f.mode) for f in ds.payload())
+
+
+# The program is started from the package, or from elsewhere with -p naming the package's setup
+# (as the launcher starts its copy); -r and HOME name directories with such names too.
+@pytest.mark.parametrize("lang", [None, "C", "POSIX", "C.UTF-8"],
+                         ids=["LANG unset", "C", "POSIX", "C.UTF-8"])
+@pytest.mark.parametrize("started", ["from the package", "with -p"])
+def test_package_in_a_directory_with_a_non_ascii_name_installs(sandbox, lang, started):
+    sb = sandbox
+    pkg = sb.package(data_zip=archive(), path=PACKAGE)
+    sb.write(OEM_DIR + "/oeminfo.dat", "[OEM]\nAppTitle=%s\n" % TITLE)
+    sb.makedirs(HOME)
+    argv = [pkg + "/setup"]
+    if started == "with -p":
+        sb.copy_in(os.path.join(build_dir(), "setup"), "/srv/elsewhere/setup", 0o755)
+        argv = ["/srv/elsewhere/setup", "-p", pkg + "/setup"]
+
+    r = sb.run(argv + ["-s", "-c", "-r", OEM_DIR], env={"LANG": lang, "HOME": HOME})
+
+    assert r.status == 0, r.stdout + r.stderr
+    # The English catalog of the package was found, the title in the -r directory.
+    assert BANNER.fullmatch(r.stdout.splitlines()[0]), r.stdout
+    assert INSTALLED.fullmatch(r.stdout.splitlines()[-1]), r.stdout
+    assert sb.read_text(P + "/oeminfo.dat") == "[OEM]\nAppTitle=%s\n" % TITLE
+    assert sb.read(P + "/en/setup.mo") == sb.read(pkg + "/en/setup.mo")
+    assert "Installer started" in sb.read_text(HOME + "/setup.log")
+    assert not sb.exists(SETUP_LOG)
+
+
+# A package unpacked below a directory whose name holds "uninstall" installs: only the program's
+# own name chooses the mode.
+@pytest.mark.parametrize("directory", ["/root/uninstalled-old-drivers/telvar-2.1",
+                                       "/srv/uninstall-test/telvar"])
+def test_a_directory_named_uninstall_does_not_choose_the_mode(sandbox, directory):
+    sb = sandbox
+    first = ds.prepare(sb, oeminfo="[OEM]\nAppTitle=%s\n" % TITLE)
+    assert ds.install(sb, first, "-c", "-r", first).status == 0
+    sb.write(CONFIG_FILE, "controller=1\n")
+    pkg = sb.package(data_zip=archive(), oeminfo="[OEM]\nAppTitle=%s\n" % TITLE, path=directory)
+
+    r = sb.run([pkg + "/setup", "-r", pkg], stdin=b"y\ny\n")
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert INSTALLED.fullmatch(r.stdout.splitlines()[-1]), r.stdout
+    assert sb.is_file(P + "/telsvc.rc")
+    assert sb.read_text(CONFIG_FILE) == "controller=1\n"
+    # The installed uninstaller still is one.
+    removed = sb.run([P + "/uninstall", "-s"])
+    assert removed.status == 0, removed.stdout + removed.stderr
+    assert REMOVED.fullmatch(removed.stdout.splitlines()[-1]), removed.stdout
+    assert not sb.exists(P)
