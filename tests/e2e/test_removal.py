@@ -44,13 +44,14 @@ def test_uninstall_puts_the_system_back(sandbox):
     assert_left_behind(sb)
     assert sb.read_text(INITTAB) == INITTAB_BEFORE
     assert sb.read_text(TELSVC_CALLS) == "stop\n"
-    assert commands(sb) == ["systemctl disable telvar", "update-rc.d telvar remove",
-                            "udevcontrol reload_rules"]
+    assert commands(sb) == ["systemctl disable telvar", "insserv -r telvar",
+                            "update-rc.d telvar remove", "udevcontrol reload_rules"]
     entries = log_entries(sb.log())
     assert entries[entries.index("PreInstall started"):] == [
         "PreInstall started",
         "Exec(%s/telsvc.rc stop)" % P, "Exec(%s/telsvc.rc stop) returned 0:" % P,
         "Exec(systemctl disable telvar)", "Exec(systemctl disable telvar) returned 0:",
+        "Exec(insserv -r telvar)", "Exec(insserv -r telvar) returned 0:",
         "Exec(update-rc.d telvar remove)", "Exec(update-rc.d telvar remove) returned 0:",
         "Exec(udevcontrol reload_rules)", "Exec(udevcontrol reload_rules) returned 0:",
         "PreInstall finished"]
