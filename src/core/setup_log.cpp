@@ -23,16 +23,27 @@ const char StartLineFormat[] = "--- Installer started on %s\n";
 const char RawLineFormat[] = "   %s\n";
 constexpr mode_t LogFileMode = 0644;
 
+// What a character the locale cannot encode becomes in an entry.
+const char Unencodable = '?';
+
+enum class UnencodableCharacter { FailsTheText, Replaced };
+
 // Wide text in the multibyte encoding of the current locale; false when a character has no
-// representation there.
-bool ToLocaleBytes(const wxString& text, std::string& bytes) {
+// representation there and is not to be replaced.
+bool ToLocaleBytes(const wxString& text, std::string& bytes,
+                   UnencodableCharacter rule = UnencodableCharacter::FailsTheText) {
     bytes.clear();
     mbstate_t state{};
     char buffer[MB_LEN_MAX];
     const wchar_t* characters = text.wc_str();
     for (size_t i = 0; i < text.length(); ++i) {
         size_t length = wcrtomb(buffer, characters[i], &state);
-        if (length == static_cast<size_t>(-1)) return false;
+        if (length == static_cast<size_t>(-1)) {
+            if (rule == UnencodableCharacter::FailsTheText) return false;
+            state = mbstate_t{};
+            bytes += Unencodable;
+            continue;
+        }
         bytes.append(buffer, length);
     }
     return true;
@@ -103,10 +114,13 @@ SetupLog::~SetupLog() {
     if (File) fclose(File);
 }
 
+// An entry is often the only record of a failure, and its path may hold characters a C or POSIX
+// locale (a job run without LANG) has no bytes for: they are shown as "?", the entry stays.
 void SetupLog::Write(const wxString& message) {
     if (!File) return;
     std::string line;
-    if (!ToLocaleBytes(LogTimestamp(CurrentTime()) + wxT(": ") + message + wxT("\n"), line)) return;
+    static_cast<void>(ToLocaleBytes(LogTimestamp(CurrentTime()) + wxT(": ") + message + wxT("\n"),
+                                    line, UnencodableCharacter::Replaced));
     fwrite(line.data(), 1, line.size(), File);
 }
 

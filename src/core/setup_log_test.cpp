@@ -184,7 +184,9 @@ TEST_F(SetupLogTest, EntryIsTimestampColonMessage) {
     EXPECT_TRUE(std::regex_match(written, lines)) << written;
 }
 
-TEST_F(SetupLogTest, EntryTheLocaleCannotEncodeLeavesNoTrace) {
+// The entry about a failure stays in the log of a run without a locale, its path as far as the
+// locale can show it.
+TEST_F(SetupLogTest, EntryTheLocaleCannotEncodeShowsQuestionMarks) {
     ScopedLocale posix("C");
     std::string written = Written([](SetupLog& log) {
         log.Write(wxT("first"));
@@ -193,7 +195,9 @@ TEST_F(SetupLogTest, EntryTheLocaleCannotEncodeLeavesNoTrace) {
         log.Write(wxString::Format(wxT("Linux Kernel Version f\u00fcr %s"), L"6.1"));
         log.Write(wxT("last"));
     });
-    std::regex lines(std::string(PosixTimestamp) + ": first\n" + PosixTimestamp + ": last\n");
+    std::regex lines(std::string(PosixTimestamp) + ": first\n" + PosixTimestamp +
+                     ": Couldn't create file /usr/lib/telvar/Gr\\?\\?e\n" + PosixTimestamp +
+                     ": Linux Kernel Version f\\?r 6\\.1\n" + PosixTimestamp + ": last\n");
     EXPECT_TRUE(std::regex_match(written, lines)) << written;
 }
 

@@ -53,6 +53,21 @@ def test_package_in_a_directory_with_a_non_ascii_name_installs(sandbox, lang, st
     assert not sb.exists(SETUP_LOG)
 
 
+# Without a locale the log has no bytes for such a name; the entry about the failure stays, the
+# characters it cannot show as "?".
+def test_a_failure_with_such_a_name_stays_in_the_log_without_a_locale(sandbox):
+    sb = sandbox
+    pkg = sb.package(data_zip=archive(), path=PACKAGE)
+    sb.remove(pkg + "/data.zip")
+    sb.makedirs(HOME)
+
+    r = sb.run([pkg + "/setup", "-s", "-c"], env={"LANG": None, "HOME": HOME})
+
+    assert r.status == 5, r.stdout + r.stderr
+    log = sb.read(HOME + "/setup.log")
+    assert b": Couldn't read payload /root/Treiber f?r ISDN/data.zip\n" in log, log
+
+
 # A package unpacked below a directory whose name holds "uninstall" installs: only the program's
 # own name chooses the mode.
 @pytest.mark.parametrize("directory", ["/root/uninstalled-old-drivers/telvar-2.1",
