@@ -31,12 +31,6 @@
 
 namespace {
 
-// The headers are copied whenever they are there; a copy that fails leaves the installation
-// without that file and the phase goes on.
-void Copy(const wxString& source, const wxString& destination) {
-    static_cast<void>(CopyIfExists(source, destination));
-}
-
 void LogNoBackup(SetupLog& log, const wxString& path) {
     log.Write(wxString::Format(wxT("Couldn't back up %s"), path));
 }
@@ -67,16 +61,30 @@ void LinkLibraries(const RowReach& reach, const wxString& product, SetupLog& log
     }
 }
 
+// A header that could not be copied leaves the installation without it, and the phase goes on.
+// Where the system had a header of that name, the backup holds it and the machine has none in
+// its place: that fails the phase, so the run does not end as a success.
+bool CopyHeader(const wxString& source, const wxString& header, bool systemHad, SetupLog& log) {
+    if (CopyIfExists(source, header)) return true;
+    log.Write(wxT("Couldn't copy file ") + header);
+    return !systemHad;
+}
+
 // A header is copied only where the backup left nothing of the system's: an entry it could not
 // move (a directory, a link to one) is in the way as much as one whose move failed.
 bool InstallHeaders(const BackupRow& row, const wxString& product, SetupLog& log) {
+    const wxString build = product + BuildDirEntry;
+    const wxArrayString names = MatchingEntries(build, row.Pattern);
+    std::vector<bool> systemHad;
+    for (const wxString& name : names) {
+        systemHad.push_back(EntryExists(row.SystemDir + wxString(wxT("/")) + name));
+    }
     const std::vector<std::string> stayed = BackUp(row, product, log);
     bool ok = stayed.empty();
-    const wxString build = product + BuildDirEntry;
-    for (const wxString& name : MatchingEntries(build, row.Pattern)) {
-        const wxString header = row.SystemDir + wxString(wxT("/")) + name;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const wxString header = row.SystemDir + wxString(wxT("/")) + names[i];
         if (!EntryExists(header)) {
-            Copy(build + wxT("/") + name, header);
+            ok = CopyHeader(build + wxT("/") + names[i], header, systemHad[i], log) && ok;
             continue;
         }
         const bool reported =
@@ -129,7 +137,10 @@ void WriteUdevRules(SetupLog& log) {
         log.Write(wxT("Not a regular file: ") + path);
         return;
     }
-    if (!ReplaceFileAtomically(path, UdevRules)) return;
+    if (!ReplaceFileAtomically(path, UdevRules)) {
+        log.Write(wxT("Couldn't write file ") + path);
+        return;
+    }
     // The rules apply at the next device event all the same.
     Exec(UdevReloadCommand, log);
 }

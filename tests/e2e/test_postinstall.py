@@ -1,6 +1,7 @@
 """The post-installation phase end to end: installed files, backup tree, links, udev rules, the
 driver block and the phase's result."""
 
+import errno
 import stat
 
 import pytest
@@ -265,6 +266,40 @@ def test_links_that_cannot_be_made_are_logged(sandbox, read_only, in_the_way, un
     assert logged == ["Couldn't link %s: Read-only file system" % link for link in unlinked]
     for link in unlinked:
         assert not sb.exists(link)
+
+
+def fill(path):
+    with open(path, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * 4096)
+        except OSError as e:
+            assert e.errno == errno.ENOSPC
+
+
+@pytest.mark.parametrize("full, system_header, status, unwritten", [
+    ("/usr/include", True, 6, "/usr/include/capi20.h"),
+    ("/usr/include", False, 0, "/usr/include/capi20.h"),
+    ("/etc/udev/rules.d", False, 0, UDEV_RULES),
+], ids=["headers-over-the-systems", "headers-alone", "udev-rules"])
+def test_files_a_full_disk_kept_out_are_logged(sandbox, full, system_header, status, unwritten):
+    sb = sandbox
+    pkg = prepare(sb)
+    sb.mount_tmpfs(full, "64k")
+    if system_header:
+        sb.write("/usr/include/capi20.h", "/* system capi20.h */\n")
+    fill(sb.host(full + "/filler"))
+
+    r = install(sb, pkg, "-c")
+
+    # A system header moved aside with nothing in its place is a failed installation; the
+    # product's own files missing are only logged, as the run stands for the driver.
+    assert r.status == status, r.stdout + r.stderr
+    assert not sb.exists(unwritten)
+    verb = "write" if unwritten == UDEV_RULES else "copy"
+    assert "Couldn't %s file %s" % (verb, unwritten) in log_entries(sb.log())
+    if system_header:
+        assert sb.read_text(PRODUCT + "/backup/include/capi20.h") == "/* system capi20.h */\n"
 
 
 @pytest.mark.parametrize("uucp", [True, False], ids=["uucp-group", "no-uucp-group"])
