@@ -3,10 +3,13 @@
 
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
+#include <wx/mstream.h>
 #include <wx/utils.h>
 
+#include <string>
+
 #include "core/installation_layout.h"
-#include "os/entry_kind.h"
+#include "os/file_head.h"
 #include "os/home_directory.h"
 #include "version.h"
 
@@ -19,6 +22,21 @@ const wxChar VersionSuffix[] = wxT(SETUP_VERSION_SUFFIX);
 
 namespace {
 const wxChar TitleKey[] = wxT("/OEM/AppTitle");
+// Enough for any OEM file; what lies beyond is never read.
+constexpr size_t OemInfoReadLimit = 64 * 1024;
+// The title stands in banners and questions on root's terminal: longer than a few console lines
+// it is no title, and a control character in it would be a command to the terminal.
+constexpr size_t TitleLengthLimit = 200;
+
+wxString ShownTitle(const wxString& title) {
+    wxString shown;
+    for (wxUniChar c : title.Left(TitleLengthLimit)) {
+        const wxUint32 code = c.GetValue();
+        const bool control = code < 0x20 || (code >= 0x7f && code < 0xa0);
+        shown += control ? wxUniChar('?') : c;
+    }
+    return shown;
+}
 }  // namespace
 
 wxString OemInfoPath(const wxString& dir) {
@@ -28,14 +46,14 @@ wxString OemInfoPath(const wxString& dir) {
 }
 
 // The reader takes a relative path against the home directory and expands environment
-// references in the value; both are part of how a redistributor may write the file. A FIFO or a
-// device under the file's name is never opened: the read would wait for a writer that may never
-// come.
+// references in the value; both are part of how a redistributor may write the file. The file is
+// read once, from the descriptor that was checked to be a regular file: a FIFO or device under
+// the name, even one put there after a look, never holds the run.
 wxString ReadOemTitle(const wxString& path) {
     const wxString file = wxIsAbsolutePath(path) ? path : HomeDirectory() + wxT("/") + path;
-    if (EntryExists(file) && !LeadsToRegularFile(file)) return OemDefaultTitle;
-    wxFileConfig config(wxEmptyString, wxEmptyString, file, wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
-                        wxConvAuto());
-    config.DisableAutoSave();
-    return config.Read(TitleKey, wxString(OemDefaultTitle));
+    std::string bytes;
+    if (!ReadFileHead(file, OemInfoReadLimit, bytes)) return OemDefaultTitle;
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    wxFileConfig config(stream, wxConvAuto());
+    return ShownTitle(config.Read(TitleKey, wxString(OemDefaultTitle)));
 }

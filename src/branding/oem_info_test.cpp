@@ -2,9 +2,11 @@
 #include "branding/oem_info.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "core/source_dir.h"
@@ -63,4 +65,27 @@ TEST_F(OemInfo, RelativePathIsInTheHomeDirectory) {
     WriteFile(Package + "/oeminfo.dat", "[OEM]\nAppTitle=Working ISDN\n");
     ScopedWorkingDir inPackage(Package);
     EXPECT_EQ(ReadOemTitle(OemInfoPath("")), "Home ISDN");
+}
+
+// The title reaches root's terminal: a control character would be a command to it, and a title
+// of megabytes would hold every banner and question.
+TEST_F(OemInfo, TitleIsShownAsTextOfBoundedLength) {
+    WriteFile(Package + "/oeminfo.dat",
+              "[OEM]\nAppTitle=Acme\x1b]0;x\x07\x1b[2J \xc2\x9b"
+              "2J ISDN\x7f\n");
+    EXPECT_EQ(ReadOemTitle(Package + "/oeminfo.dat"), wxT("Acme?]0;x??[2J ?2J ISDN?"));
+
+    WriteFile(Package + "/oeminfo.dat", "[OEM]\nAppTitle=" + std::string(100000, 'x') + "\n");
+    EXPECT_EQ(ReadOemTitle(Package + "/oeminfo.dat"), wxString(200, 'x'));
+}
+
+// Anything but a regular file under the name gives the default title at once; a FIFO never
+// waits for a writer.
+TEST_F(OemInfo, OnlyARegularFileIsRead) {
+    const std::string fifo = Scratch / "fifo/oeminfo.dat";
+    std::filesystem::create_directories(Scratch / "fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(ReadOemTitle(fifo), "Telvar ISDN");
+    std::filesystem::create_directories(Scratch / "dir/oeminfo.dat");
+    EXPECT_EQ(ReadOemTitle(Scratch / "dir/oeminfo.dat"), "Telvar ISDN");
 }
