@@ -4,6 +4,7 @@
 
 #include <wx/arrstr.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -56,13 +57,27 @@ size_t NewFormatStart(const std::string& cache) {
     return start;
 }
 
-// The zero-terminated string at offset from start; empty when it runs past the end.
+// The loader's paths are at most PATH_MAX long; a string that runs on further is not one, and
+// looking that far for its end at every entry would make a damaged cache take minutes.
+constexpr size_t CacheStringLimit = 4096;
+
+// The zero-terminated string at offset from start; empty when it does not end within the limit
+// and the cache.
 std::string CacheString(const std::string& cache, size_t start, uint32_t offset) {
     const size_t at = start + offset;
     if (at >= cache.size()) return std::string();
-    const size_t end = cache.find('\0', at);
-    if (end == std::string::npos) return std::string();
-    return cache.substr(at, end - at);
+    const size_t length = std::min(cache.size() - at, CacheStringLimit);
+    const void* end = std::memchr(cache.data() + at, '\0', length);
+    if (!end) return std::string();
+    return std::string(cache.data() + at, static_cast<const char*>(end));
+}
+
+// Whether the zero-terminated string at offset from start is name, compared in place.
+bool CacheStringIs(const std::string& cache, size_t start, uint32_t offset,
+                   const std::string& name) {
+    const size_t at = start + offset;
+    return at < cache.size() && cache.size() - at > name.size() &&
+           cache.compare(at, name.size(), name) == 0 && cache[at + name.size()] == '\0';
 }
 
 bool CandidateLoadable(const wxString& path, const LibraryArchitecture& architecture) {
@@ -86,7 +101,7 @@ std::vector<std::string> CachedLibraryPaths(const std::string& cache, const std:
     if (entries > (cache.size() - first) / NewEntrySize) return paths;
     for (uint64_t index = 0; index < entries; ++index) {
         const size_t entry = first + index * NewEntrySize;
-        if (CacheString(cache, start, Read32(cache, entry + 4)) != soname) continue;
+        if (!CacheStringIs(cache, start, Read32(cache, entry + 4), soname)) continue;
         const std::string path = CacheString(cache, start, Read32(cache, entry + 8));
         if (!path.empty()) paths.push_back(path);
     }

@@ -242,4 +242,14 @@ TEST(LoaderCache, DamagedCachesGiveNothing) {
     }
     EXPECT_EQ(CachedLibraryPaths(whole, Gtk2), std::vector<std::string>{"/usr/lib/libgtk.so"});
 }
+
+// A string is looked for only as far as a path can reach: a key that merely begins with the name
+// is another library, and a "path" longer than any the loader takes is none.
+TEST(LoaderCache, StringsEndWhereAPathCan) {
+    const std::string longPath = "/usr/lib/" + std::string(5000, 'x');
+    const std::string cache = LoaderCache({{std::string(Gtk2) + ".1", "/usr/lib/a.so"},
+                                           {Gtk2, longPath},
+                                           {Gtk2, "/usr/lib/libgtk.so"}});
+    EXPECT_EQ(CachedLibraryPaths(cache, Gtk2), std::vector<std::string>{"/usr/lib/libgtk.so"});
+}
 }  // namespace
