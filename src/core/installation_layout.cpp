@@ -81,6 +81,7 @@ const wxChar ModuleBuildScriptEntry[] = wxT("/telmod-build");
 const wxChar BuiltModuleEntry[] = wxT("/driver/telmod.o");
 const wxChar BackupTreeEntry[] = wxT("/backup");
 const wxChar KernelHeaderBackupEntry[] = wxT("/kernel-backup");
+const wxChar KernelHeaderInstalledSuffix[] = wxT(".installed");
 const wxChar PartialNamesEntry[] = wxT("/.temporary-names");
 const wxChar LegacyLibraryLinkEntry[] = wxT("/libcapi20.so");
 const wxChar* const CatalogLanguages[2] = {wxT("de"), wxT("en")};

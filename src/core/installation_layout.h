@@ -59,6 +59,8 @@ extern const wxChar BackupTreeEntry[];
 // The kernel trees' own configuration headers that the module build replaced, one directory per
 // release.
 extern const wxChar KernelHeaderBackupEntry[];
+// Beside a kept header, the copy of what the module build wrote in its place.
+extern const wxChar KernelHeaderInstalledSuffix[];
 extern const wxChar LegacyLibraryLinkEntry[];
 // The record of every temporary name a run made while writing a file, so that the next run
 // removes what a killed one left half-written, and nothing else.

@@ -39,6 +39,19 @@ wxString KeptHeader(const wxString& productDir, const wxString& release,
     return KeptDir(productDir, release) + wxT("/") + wxFileName(header.IncludeName).GetFullName();
 }
 
+// What the installation wrote into the tree, kept beside the tree's own header: the proof that
+// the tree still holds the installation's copy, whatever /boot holds by then.
+wxString InstalledRecord(const wxString& kept) {
+    return kept + KernelHeaderInstalledSuffix;
+}
+
+// Below the distribution's build link the headers' directories are the tree's own: a link there
+// could lead a copy or a kept header anywhere.
+bool TreeDirsAreReal(const wxString& release, const KernelConfigHeader& header) {
+    return IsRealDirectory(KernelHeadersDir(release)) &&
+           IsRealDirectory(wxFileName(TreeHeader(release, header)).GetPath());
+}
+
 // A header kept already (a run stopped between keeping and replacing) serves only when it is the
 // tree's file: another file there would be replaced with nothing to give back.
 bool Keep(const wxString& productDir, const wxString& release, const KernelConfigHeader& header,
@@ -63,30 +76,67 @@ bool Unrestored(const wxString& kept, SetupLog& log) {
     return false;
 }
 
+// The record only proves; one that outlives its header (a run stopped between the two) is
+// dropped by the next run, and until then keeps nothing from the system.
+void DropRecord(const wxString& kept) {
+    static_cast<void>(unlink(FsPath(InstalledRecord(kept)).c_str()));
+}
+
 bool Discard(const wxString& kept, SetupLog& log) {
-    return unlink(FsPath(kept).c_str()) == 0 || Unrestored(kept, log);
+    if (unlink(FsPath(kept).c_str()) != 0) return Unrestored(kept, log);
+    DropRecord(kept);
+    return true;
+}
+
+bool MoveBack(const wxString& kept, const wxString& tree, SetupLog& log) {
+    if (!MoveEntry(FsPath(kept), FsPath(tree))) return Unrestored(kept, log);
+    DropRecord(kept);
+    return true;
+}
+
+// The tree holds the installation's copy when it has the bytes recorded at the replacement; an
+// installation made before the record was kept is proved against the /boot file.
+bool TreeHoldsInstalledCopy(const wxString& tree, const wxString& kept,
+                            const KernelConfigHeader& header) {
+    const wxString record = InstalledRecord(kept);
+    return SameBytes(tree, EntryExists(record) ? record : wxString(header.BootPath));
 }
 
 bool GiveBack(const wxString& productDir, const wxString& release, const KernelConfigHeader& header,
               SetupLog& log) {
     const wxString kept = KeptHeader(productDir, release, header);
-    if (!EntryExists(kept)) return true;
+    if (!EntryExists(kept)) {
+        DropRecord(kept);
+        return true;
+    }
     const wxString tree = TreeHeader(release, header);
     if (!IsOwnRegularFile(kept)) return Unrestored(kept, log);
     if (SameBytes(tree, kept)) return Discard(kept, log);
-    if (!EntryExists(tree) && wxDirExists(wxFileName(tree).GetPath())) {
-        return MoveEntry(FsPath(kept), FsPath(tree)) || Unrestored(kept, log);
-    }
     // The tree went with its kernel: there is nothing left to give the header back to.
     if (!wxDirExists(KernelHeadersDir(release))) {
         log.Write(wxString::Format(wxT("Removed %s, whose kernel tree is gone"), kept));
         return Discard(kept, log);
     }
+    if (!TreeDirsAreReal(release, header)) return Unrestored(kept, log);
+    if (!EntryExists(tree)) return MoveBack(kept, tree, log);
     // Only the installation's own copy is replaced: a file somebody put there since stays.
-    if (!SameBytes(tree, header.BootPath) || !MoveEntry(FsPath(kept), FsPath(tree))) {
-        return Unrestored(kept, log);
+    if (!TreeHoldsInstalledCopy(tree, kept, header)) return Unrestored(kept, log);
+    return MoveBack(kept, tree, log);
+}
+
+// The /boot file goes into the tree by way of the record, so that the tree gets exactly the bytes
+// the record proves.
+void Replace(const wxString& productDir, const wxString& release, const KernelConfigHeader& header,
+             SetupLog& log) {
+    const wxString tree = TreeHeader(release, header);
+    const wxString record = InstalledRecord(KeptHeader(productDir, release, header));
+    if (CopyRegularFile(header.BootPath, record) != CopyResult::Copied) {
+        log.Write(wxString::Format(wxT("Couldn't copy file %s"), record));
+        return;
     }
-    return true;
+    if (CopyRegularFile(record, tree) != CopyResult::Copied) {
+        log.Write(wxString::Format(wxT("Couldn't copy file %s"), tree));
+    }
 }
 
 }  // namespace
@@ -96,13 +146,12 @@ void ReplaceKernelConfigHeaders(const wxString& productDir, const wxString& rele
     if (!IsKernelRelease(release)) return;
     for (const KernelConfigHeader& header : KernelConfigHeaders) {
         const wxString tree = TreeHeader(release, header);
-        if (!IsOwnRegularFile(header.BootPath) || !IsOwnRegularFile(tree) ||
-            SameBytes(header.BootPath, tree) || !Keep(productDir, release, header, log)) {
+        if (!IsOwnRegularFile(header.BootPath) || !TreeDirsAreReal(release, header) ||
+            !IsOwnRegularFile(tree) || SameBytes(header.BootPath, tree) ||
+            !Keep(productDir, release, header, log)) {
             continue;
         }
-        if (CopyRegularFile(header.BootPath, tree) != CopyResult::Copied) {
-            log.Write(wxString::Format(wxT("Couldn't copy file %s"), tree));
-        }
+        Replace(productDir, release, header, log);
     }
 }
 

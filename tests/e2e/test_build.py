@@ -142,6 +142,54 @@ def test_a_tree_header_changed_since_stays_and_so_does_the_kept_one(sandbox):
     assert "Couldn't restore %s/version.h" % KEPT_HEADERS in log_entries(sb.log())
 
 
+def boot_header_updated(sb):
+    sb.write("/boot/vmlinuz.version.h", "newer boot version.h\n")
+
+
+def kernel_package_updated(sb):
+    for path in ("/boot/vmlinuz.version.h", TREE_HEADERS + "/version.h"):
+        sb.write(path, "updated version.h\n")
+
+
+def tree_directory_made_a_link(sb):
+    sb.makedirs("/etc/cron.d")
+    sb.remove(TREE_HEADERS + "/version.h")
+    sb.remove(TREE_HEADERS)
+    sb.symlink(TREE_HEADERS, "/etc/cron.d")
+
+
+# What the module build wrote is kept as the proof that the tree still holds it: a /boot file
+# updated since does not make the installation's copy a stranger, a kernel update that brought
+# its own header is not undone, and a link in the tree leads no kept header elsewhere.
+@pytest.mark.parametrize("change, status, tree_header", [
+    (boot_header_updated, 0, "kernel tree version.h\n"),
+    (kernel_package_updated, 7, "updated version.h\n"),
+    (tree_directory_made_a_link, 7, None),
+], ids=["boot-header-updated", "kernel-package-updated", "tree-directory-a-link"])
+def test_kept_header_goes_back_only_over_what_the_build_wrote(sandbox, change, status,
+                                                              tree_header):
+    sb = sandbox
+    sb.write(TREE_HEADERS + "/version.h", "kernel tree version.h\n")
+    sb.write("/boot/vmlinuz.version.h", "boot version.h\n")
+    r = install(sb, prepare(sb))
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read_text(KEPT_HEADERS + "/version.h.installed") == "boot version.h\n"
+    change(sb)
+
+    r = sb.run([PRODUCT + "/uninstall"])
+
+    assert r.status == status, r.stdout + r.stderr
+    if tree_header:
+        assert sb.read_text(TREE_HEADERS + "/version.h") == tree_header
+    else:
+        assert "version.h" not in sb.listdir("/etc/cron.d")
+    if status == 0:
+        assert not sb.exists(PRODUCT)
+    else:
+        assert sb.read_text(KEPT_HEADERS + "/version.h") == "kernel tree version.h\n"
+        assert "Couldn't restore %s/version.h" % KEPT_HEADERS in log_entries(sb.log())
+
+
 @pytest.mark.parametrize("make, result", [("fails", 2), ("missing", -1)])
 def test_failed_make_ends_with_status_6_and_no_service(sandbox, make, result):
     sb = sandbox
