@@ -11,6 +11,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -265,6 +266,16 @@ TEST_F(PayloadCopyTest, NamesThatCannotBeFilesAreCreateFailures) {
     EXPECT_EQ(fs::directory_entry(Base / "usr" / "lib").is_directory(), true);
     EXPECT_EQ(std::distance(fs::directory_iterator(Base), fs::directory_iterator()), 4);
     EXPECT_EQ(std::distance(fs::directory_iterator(Product), fs::directory_iterator()), 3);
+}
+
+// A name as long as the system allows is written under a partial name within that limit.
+TEST_F(PayloadCopyTest, NamesUpToTheSystemsLimitAreCopied) {
+    const std::string longest(NAME_MAX, 'x'), shorter(240, 'y');
+    WriteZip(Archive(), {{"2/1/0/" + longest, "longest"}, {"1/1/0/" + shorter, "shorter"}});
+    EXPECT_TRUE(Copy());
+    EXPECT_EQ(ReadFile(Product / "de" / longest), "longest");
+    EXPECT_EQ(ReadFile(Product / shorter), "shorter");
+    EXPECT_TRUE(LogMessages().empty());
 }
 
 // A link at a target path is replaced by the file; what it pointed at stays as it was.

@@ -229,6 +229,17 @@ def test_names_that_cannot_be_files(sandbox):
     assert sb.is_dir("/srv")
 
 
+def test_a_name_as_long_as_a_file_name_can_be(sandbox):
+    sb = sandbox
+    name = "x" * 255
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + [Entry("2/1/0/" + name, b"long")]),
+                     catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 0, r.stdout
+    assert sb.read(PRODUCT + "/de/" + name) == b"long"
+    assert [n for n in sb.listdir(PRODUCT + "/de") if ".partial-" in n] == []
+
+
 def test_target_directory_that_cannot_be_made(sandbox):
     sb = sandbox
     sb.write(PRODUCT + "/de", b"a file where a directory belongs")
