@@ -154,13 +154,14 @@ void PayloadCopy::MakeTargetDir(long directory) {
     DirReady[directory] = MakeDirectoriesBelow(Plan.ProductDir, dir);
 }
 
-// A directory entry, a name that would stand for the target directory itself or its parent, and a
-// name whose bytes the locale cannot decode are never created as files. The file takes its name
+// A directory entry, an entry stored as a link or anything else that is not a file, a name that
+// would stand for the target directory itself or its parent, and a name whose bytes the locale
+// cannot decode are never created as files. The file takes its name
 // only when it is whole, so a failed or damaged entry leaves the target as it was, and a running
 // program or a mapped library goes on with its old file. A written file waits in the group.
 CopyOutcome PayloadCopy::CopyEntry(const SelectedEntry& selected) {
     const wxZipEntry& entry = *selected.Entry;
-    if (entry.IsDir() || !IsPlainFileName(selected.Name.FileName) ||
+    if (entry.IsDir() || !IsStoredAsFile(entry) || !IsPlainFileName(selected.Name.FileName) ||
         IsUndecodable(entry.GetInternalName())) {
         return CopyOutcome::CreateFailed;
     }

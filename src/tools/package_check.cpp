@@ -325,6 +325,11 @@ void PackageCheck::CheckEntries() {
             fault =
                 "names no file the installer can create; the copy fails on it and the "
                 "installation is taken back";
+        else if (!IsFileType(entry.Type))
+            fault = wxString::Format(
+                "is stored as %s, and the installer installs only regular files; the copy fails "
+                "on it and the installation is taken back",
+                StoredKindText(entry));
         else if (parsed.Directory == WorkingDirectoryNumber && !AllowWorkingDirectory)
             fault = "goes into the installer's working directory, which has no place in a package";
         if (!fault.empty()) Found.push_back(prefix + " " + fault);

@@ -185,6 +185,32 @@ def test_list_shows_targets_and_the_installers_selection(tmp_path, sources):
         "4 entries, 2 selected for components 1 and platform 1")
 
 
+def test_check_and_list_flag_a_link_entry_that_zip_writers_store(tmp_path):
+    """bsdtar, like zip -y, keeps a library's version link as a link entry; the installer
+    installs only regular files."""
+    top = tmp_path / "tree"
+    write(top / "1/7/0/libcapi20.so.3", b"\x7fELF library", 0o755)
+    (top / "1/7/0/libcapi20.so.2").symlink_to("libcapi20.so.3")
+    (tmp_path / "pkg").mkdir()
+    subprocess.run(["bsdtar", "--format", "zip", "--no-recursion", "-cf",
+                    str(tmp_path / "pkg/data.zip"), "1/7/0/libcapi20.so.3",
+                    "1/7/0/libcapi20.so.2"], cwd=top, check=True)
+
+    check = mkpayload("--check", tmp_path / "pkg")
+    assert check.returncode == 1
+    entries = [line for line in check.stdout.splitlines() if ": data.zip: entry " in line]
+    assert entries == [
+        f"mkpayload: {tmp_path}/pkg: data.zip: entry 1/7/0/libcapi20.so.2 is stored as a symbolic"
+        " link, and the installer installs only regular files; the copy fails on it and the"
+        " installation is taken back"]
+
+    listing = mkpayload("--list", tmp_path / "pkg/data.zip")
+    assert listing.returncode == 0, listing.stderr
+    rows = {line.split()[0]: line for line in listing.stdout.splitlines()[1:-1]}
+    assert "(no target: a symbolic link, the copy fails on it)" in rows["1/7/0/libcapi20.so.2"]
+    assert "/usr/lib/telvar/libcapi20.so.3" in rows["1/7/0/libcapi20.so.3"]
+
+
 def test_list_refuses_what_is_not_an_archive(tmp_path):
     bad = write(tmp_path / "data.zip", "not a zip\n")
     result = mkpayload("--list", bad)
