@@ -98,6 +98,7 @@ class PayloadCopyTest : public testing::Test {
         Plan.Components = ComponentDriver | ComponentConsoleTools;
         Plan.Platform = PlatformX86_64 | PlatformGtk2;
         Product = Base / "usr" / "lib" / "telvar";
+        Plan.ProductDir = Product.string();
         Plan.TargetDirs.push_back(wxString());
         Plan.TargetDirs.push_back(Product.string());
         for (const char* sub : {"de", "en", "build"}) {
@@ -295,6 +296,25 @@ TEST_F(PayloadCopyTest, EntriesStoredAsOtherThanFilesAreCreateFailures) {
     for (const char* name : {"libcapi20.so.2", "subdir", "pipe"}) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(Product / name))) << name;
     }
+}
+
+// The record of temporary names tells the next run which files to remove: no payload entry may
+// replace it, whichever directory number reaches the product directory. Elsewhere the name is
+// only a name.
+TEST_F(PayloadCopyTest, TheRecordOfTemporaryNamesIsNeverAPayloadFile) {
+    const std::string record = (Product / ".temporary-names").string();
+    WriteFile(record, std::string("+/run/x.partial-ABCDEF\0", 23), 0600);
+    InWork.emplace(Product.string());
+    WriteZip(Archive(), {{"1/1/0/.temporary-names", "+/root/.victim.partial-ABCDEF"},
+                         {"0/1/0/.temporary-names", "+/root/.victim.partial-ABCDEF"},
+                         {"2/1/0/.temporary-names", "only a name here"},
+                         {"1/1/0/after", "still copied"}});
+    EXPECT_FALSE(Copy());
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Couldn't create file " + record,
+                                                       "Couldn't create file .temporary-names"}));
+    EXPECT_EQ(ReadFile(record), std::string("+/run/x.partial-ABCDEF\0", 23));
+    EXPECT_EQ(ReadFile(Product / "de" / ".temporary-names"), "only a name here");
+    EXPECT_EQ(ReadFile(Product / "after"), "still copied");
 }
 
 // A name as long as the system allows is written under a partial name within that limit.

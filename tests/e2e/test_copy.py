@@ -260,6 +260,24 @@ def test_a_link_entry_is_never_installed_as_a_file(sandbox, tmp_path):
     assert not sb.exists(PRODUCT)
 
 
+def test_the_record_of_temporary_names_is_never_a_payload_file(sandbox):
+    """The record names what a later run removes as half-written: a payload file in its place
+    would have it remove any file of root's named like a partial file."""
+    sb = sandbox
+    victim = "/root/.victim.partial-ABCDEF"
+    record = Entry("1/1/0/.temporary-names", b"+" + victim.encode() + b"\0", 0o600)
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + [record]), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 5
+    assert copy_failures(sb.log()) == ["Couldn't create file %s/.temporary-names" % PRODUCT]
+    sb.write(victim, b"a file of root's that the installer never made", mode=0o600)
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 0, r.stdout
+    assert sb.exists(victim)
+    assert [m for m in log_messages(sb.log()) if m.startswith("Removed ")] == []
+
+
 def test_a_name_as_long_as_a_file_name_can_be(sandbox):
     sb = sandbox
     name = "x" * 255
