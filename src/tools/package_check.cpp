@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -330,6 +331,11 @@ void PackageCheck::CheckEntries() {
                 "is stored as %s, and the installer installs only regular files; the copy fails "
                 "on it and the installation is taken back",
                 StoredKindText(entry));
+        else if (parsed.FileName.length() > NAME_MAX)
+            fault = wxString::Format(
+                "has a file name of %zu bytes, and no file name can have more than %d; the copy "
+                "fails on it and the installation is taken back",
+                parsed.FileName.length(), NAME_MAX);
         else if (parsed.Directory == WorkingDirectoryNumber && !AllowWorkingDirectory)
             fault = "goes into the installer's working directory, which has no place in a package";
         if (!fault.empty()) Found.push_back(prefix + " " + fault);

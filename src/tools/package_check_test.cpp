@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <wx/log.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ std::vector<std::string> EntryFindings(const std::string& packageDir) {
 }
 
 TEST(PackageCheck, EntriesTheCopyOrTheInstallationFailsOn) {
+    const std::string longest(NAME_MAX, 'x'), tooLong(NAME_MAX + 1, 'y');
     const EntryCase cases[] = {
         {"1/7/0/libcapi20.so.3", 0100755, ""},
         {"1/7/0/libcapi20.so.2", 0120777,
@@ -47,6 +49,10 @@ TEST(PackageCheck, EntriesTheCopyOrTheInstallationFailsOn) {
                      "files; ") +
              TakenBack},
         {"1/1/0/bits-only", 0644, ""},  // a writer that keeps only the permission bits
+        {"2/1/0/" + longest, 0100644, ""},
+        {"2/1/0/" + tooLong, 0100644,
+         std::string("has a file name of 256 bytes, and no file name can have more than 255; ") +
+             TakenBack},
     };
     std::vector<RawZipEntry> entries;
     std::vector<std::string> expected;

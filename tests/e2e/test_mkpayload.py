@@ -75,7 +75,8 @@ def test_refuses_a_bad_manifest_naming_each_line_and_writes_nothing(tmp_path, so
                      "4 x 0 driver/linux.c\n"
                      "\n"
                      "4 1 0 driver/linux.c sub/linux.c\n"
-                     "1 2 0 tools/missing\n")
+                     "1 2 0 tools/missing\n"
+                     "4 1 0 driver/linux.c " + "y" * 256 + "\n")
     old = write(tmp_path / "data.zip", b"previous archive")
     result = mkpayload("-o", old, manifest)  # sources beside the manifest
     assert result.returncode == 1
@@ -87,6 +88,7 @@ def test_refuses_a_bad_manifest_naming_each_line_and_writes_nothing(tmp_path, so
         f"mkpayload: {manifest}:5: name 'sub/linux.c' contains '/'; an entry always lands"
         " directly in its target directory",
         f"mkpayload: {manifest}:6: source file {sources}/tools/missing: No such file or directory",
+        f"mkpayload: {manifest}:7: name '{'y' * 256}' has 256 bytes; a file name has at most 255",
         f"mkpayload: {old} not written",
     ]
     assert old.read_bytes() == b"previous archive"
