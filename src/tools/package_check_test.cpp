@@ -22,6 +22,9 @@ struct EntryCase {
 };
 
 const char TakenBack[] = "the copy fails on it and the installation is taken back";
+const char Directory[] =
+    "where the installation needs a directory of its own; the installation fails on it";
+const char Overwritten[] = "where the installer writes a file of its own over it";
 
 // Only the entries' findings count here: the package has no installer, catalogs or checksums.
 std::vector<std::string> EntryFindings(const std::string& packageDir) {
@@ -35,6 +38,7 @@ std::vector<std::string> EntryFindings(const std::string& packageDir) {
 
 TEST(PackageCheck, EntriesTheCopyOrTheInstallationFailsOn) {
     const std::string longest(NAME_MAX, 'x'), tooLong(NAME_MAX + 1, 'y');
+    const std::string P = "/usr/lib/telvar";
     const EntryCase cases[] = {
         {"1/7/0/libcapi20.so.3", 0100755, ""},
         {"1/7/0/libcapi20.so.2", 0120777,
@@ -53,6 +57,23 @@ TEST(PackageCheck, EntriesTheCopyOrTheInstallationFailsOn) {
         {"2/1/0/" + tooLong, 0100644,
          std::string("has a file name of 256 bytes, and no file name can have more than 255; ") +
              TakenBack},
+        {"1/1/0/de", 0100644, "is installed at " + P + "/de, " + Directory},
+        {"1/1/0/build", 0100644, "is installed at " + P + "/build, " + Directory},
+        {"1/1/0/driver", 0100644, "is installed at " + P + "/driver, " + Directory},
+        {"1/1/0/backup", 0100644, "is installed at " + P + "/backup, " + Directory},
+        {"1/1/0/kernel-backup", 0100644, "is installed at " + P + "/kernel-backup, " + Directory},
+        {"1/1/0/.temporary-names", 0100600,
+         "is installed at " + P +
+             "/.temporary-names, the installer's record of temporary names; the copy refuses it "
+             "and the installation is taken back"},
+        {"1/1/0/uninstall", 0100755, "is installed at " + P + "/uninstall, " + Overwritten},
+        {"1/1/0/telsvc.rc", 0100755, "is installed at " + P + "/telsvc.rc, " + Overwritten},
+        {"2/1/0/setup.mo", 0100644, "is installed at " + P + "/de/setup.mo, " + Overwritten},
+        {"4/1/0/Makefile", 0100644, "is installed at " + P + "/build/Makefile, " + Overwritten},
+        // Names of the product's that a package may ship: only the installer's own are refused.
+        {"1/1/0/libcapi20.so", 0100755, ""},
+        {"2/1/0/liesmich.txt", 0100644, ""},
+        {"4/1/0/Makefile.in", 0100644, ""},
     };
     std::vector<RawZipEntry> entries;
     std::vector<std::string> expected;
