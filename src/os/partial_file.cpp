@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <random>
@@ -124,9 +125,18 @@ std::string RandomPart() {
     return part;
 }
 
+// A target's name may be as long as the system allows: the copy of it in the partial name is cut,
+// at a character's start, so that the whole stays within NAME_MAX.
 std::string NewPartialName(const std::string& target) {
     const size_t nameStart = target.rfind('/') + 1;  // 0 when there is no slash
-    return target.substr(0, nameStart) + "." + target.substr(nameStart) + Mark + RandomPart();
+    const size_t room = NAME_MAX - 1 - Mark.size() - RandomLength;
+    size_t length = target.size() - nameStart;
+    if (length > room) {
+        length = room;
+        while (length > 1 && (target[nameStart + length] & 0xC0) == 0x80) --length;
+    }
+    return target.substr(0, nameStart) + "." + target.substr(nameStart, length) + Mark +
+           RandomPart();
 }
 
 // The name reserved first for target, taken out of the reservation; empty when there is none.

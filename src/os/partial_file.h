@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// True for a name this program makes: ".", the target's name, ".partial-" and six letters or
-// digits.
+// True for a name this program makes: ".", the target's name (its start alone for a name too long
+// to take the rest), ".partial-" and six letters or digits.
 bool IsPartialFileName(const std::string& name);
 
 // From now on every partial name this process makes is first written to the record at path and

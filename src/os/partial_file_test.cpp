@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <functional>
 
 #include "testing/scratch.h"
@@ -165,6 +168,34 @@ TEST_F(PartialFileTest, NamesSitBesideTheTargetAndAreRecognised) {
                  {"inittab.partial-abcdef", false}, {".x.partial-abc", false},
                  {".x.partial-ab/cde", false},      {".partial-abcdef", false}};
     for (const auto& n : names) EXPECT_EQ(IsPartialFileName(n.name), n.partial) << n.name;
+}
+
+// A name up to the system's limit still gets a partial name beside it, which stays within the limit
+// and is recognised and removed like any other; a long name in a multibyte character set is cut
+// between its characters.
+TEST_F(PartialFileTest, LongNamesGetPartialNamesWithinTheLimit) {
+    std::string umlauts;
+    for (int i = 0; i < 127; ++i) umlauts += "\xc3\xa4";
+    const struct {
+        std::string name;
+        size_t kept;  // bytes of the name in its partial name
+    } targets[] = {{std::string(239, 'a'), 239},
+                   {std::string(240, 'b'), 239},
+                   {std::string(NAME_MAX, 'c'), 239},
+                   {umlauts, 238}};
+    KeepPartialNamesIn(Record);
+    std::vector<std::string> left;
+    for (const auto& t : targets) {
+        const std::string name = LeftByKilledWriter(Scratch / t.name);
+        ASSERT_FALSE(name.empty()) << t.name.size() << ": " << strerror(errno);
+        const std::string base = name.substr(name.rfind('/') + 1);
+        EXPECT_EQ(base.size(), 1 + t.kept + 15) << t.name.size();
+        EXPECT_EQ(base.substr(1, t.kept + 1), t.name.substr(0, t.kept) + ".") << t.name.size();
+        EXPECT_TRUE(IsPartialFileName(base)) << base;
+        left.push_back(name);
+    }
+    KeepPartialNamesIn("");
+    EXPECT_EQ(RemoveRecordedPartialFiles(Record), left);
 }
 
 // The entries of the record as written, each "+" or "-" and a path.

@@ -11,6 +11,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,8 @@ struct ZipItem {
     bool unixMode = true;  // false: an archive made where there are no Unix modes
     bool stored = false;
     bool dir = false;
+    // The mode's type bits; none: a file's, or a directory's as dir says.
+    std::optional<wxUint32> type = std::nullopt;
 };
 
 const wxUint32 DosDirectory = 0x10, DosArchive = 0x20;
@@ -53,7 +56,7 @@ void WriteZip(const std::string& path, const std::vector<ZipItem>& items,
         if (item.stored) entry->SetMethod(wxZIP_METHOD_STORE);
         if (item.unixMode) {
             entry->SetSystemMadeBy(wxZIP_SYSTEM_UNIX);
-            wxUint32 type = item.dir ? 040000 : 0100000;
+            wxUint32 type = item.type.value_or(item.dir ? 040000 : 0100000);
             entry->SetExternalAttributes((type | item.mode) << 16 | (item.dir ? DosDirectory : 0));
         } else {
             entry->SetSystemMadeBy(wxZIP_SYSTEM_MSDOS);
@@ -95,6 +98,7 @@ class PayloadCopyTest : public testing::Test {
         Plan.Components = ComponentDriver | ComponentConsoleTools;
         Plan.Platform = PlatformX86_64 | PlatformGtk2;
         Product = Base / "usr" / "lib" / "telvar";
+        Plan.ProductDir = Product.string();
         Plan.TargetDirs.push_back(wxString());
         Plan.TargetDirs.push_back(Product.string());
         for (const char* sub : {"de", "en", "build"}) {
@@ -265,6 +269,62 @@ TEST_F(PayloadCopyTest, NamesThatCannotBeFilesAreCreateFailures) {
     EXPECT_EQ(fs::directory_entry(Base / "usr" / "lib").is_directory(), true);
     EXPECT_EQ(std::distance(fs::directory_iterator(Base), fs::directory_iterator()), 4);
     EXPECT_EQ(std::distance(fs::directory_iterator(Product), fs::directory_iterator()), 3);
+}
+
+// An entry's data is a file's content only when the entry is stored as a file: a link's data is
+// the text of the link, which must never take the place of the library it names. Writers that
+// keep only the permission bits, or no Unix mode at all, store files.
+TEST_F(PayloadCopyTest, EntriesStoredAsOtherThanFilesAreCreateFailures) {
+    WriteZip(Archive(),
+             {{"1/7/0/libcapi20.so.3", "the library"},
+              {"1/7/0/libcapi20.so.2", "libcapi20.so.3", 0777, true, false, false, 0120000},
+              {"1/1/0/subdir", "", 0755, true, false, false, 040000},
+              {"1/1/0/pipe", "", 0644, true, false, false, 010000},
+              {"1/1/0/bits-only", "permission bits alone", 0640, true, false, false, 0},
+              {"1/1/0/from-dos", "no Unix mode", 0, false}});
+    EXPECT_FALSE(Copy());
+    const std::string p = Product.string();
+    EXPECT_EQ(LogMessages(),
+              (std::vector<std::string>{"Couldn't create file " + p + "/libcapi20.so.2",
+                                        "Couldn't create file " + p + "/subdir",
+                                        "Couldn't create file " + p + "/pipe"}));
+    EXPECT_EQ(Calls.size(), 6u);
+    EXPECT_EQ(ReadFile(Product / "libcapi20.so.3"), "the library");
+    EXPECT_EQ(ReadFile(Product / "bits-only"), "permission bits alone");
+    EXPECT_EQ(Permissions(Product / "bits-only"), 0640);
+    EXPECT_EQ(ReadFile(Product / "from-dos"), "no Unix mode");
+    for (const char* name : {"libcapi20.so.2", "subdir", "pipe"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Product / name))) << name;
+    }
+}
+
+// The record of temporary names tells the next run which files to remove: no payload entry may
+// replace it, whichever directory number reaches the product directory. Elsewhere the name is
+// only a name.
+TEST_F(PayloadCopyTest, TheRecordOfTemporaryNamesIsNeverAPayloadFile) {
+    const std::string record = (Product / ".temporary-names").string();
+    WriteFile(record, std::string("+/run/x.partial-ABCDEF\0", 23), 0600);
+    InWork.emplace(Product.string());
+    WriteZip(Archive(), {{"1/1/0/.temporary-names", "+/root/.victim.partial-ABCDEF"},
+                         {"0/1/0/.temporary-names", "+/root/.victim.partial-ABCDEF"},
+                         {"2/1/0/.temporary-names", "only a name here"},
+                         {"1/1/0/after", "still copied"}});
+    EXPECT_FALSE(Copy());
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Couldn't create file " + record,
+                                                       "Couldn't create file .temporary-names"}));
+    EXPECT_EQ(ReadFile(record), std::string("+/run/x.partial-ABCDEF\0", 23));
+    EXPECT_EQ(ReadFile(Product / "de" / ".temporary-names"), "only a name here");
+    EXPECT_EQ(ReadFile(Product / "after"), "still copied");
+}
+
+// A name as long as the system allows is written under a partial name within that limit.
+TEST_F(PayloadCopyTest, NamesUpToTheSystemsLimitAreCopied) {
+    const std::string longest(NAME_MAX, 'x'), shorter(240, 'y');
+    WriteZip(Archive(), {{"2/1/0/" + longest, "longest"}, {"1/1/0/" + shorter, "shorter"}});
+    EXPECT_TRUE(Copy());
+    EXPECT_EQ(ReadFile(Product / "de" / longest), "longest");
+    EXPECT_EQ(ReadFile(Product / shorter), "shorter");
+    EXPECT_TRUE(LogMessages().empty());
 }
 
 // A link at a target path is replaced by the file; what it pointed at stays as it was.

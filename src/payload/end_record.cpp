@@ -22,6 +22,7 @@ const size_t MaxCommentSize = 0xffff;
 const uint64_t CentralRecordSize = 46;
 // The 16-bit count that tells the reader to look for the 64-bit record.
 const uint16_t CountInZip64 = 0xffff;
+const uint32_t SizeInZip64 = 0xffffffff;
 
 // The position of the end record in tail (the file's last bytes): the last signature whose
 // comment length reaches exactly to the end of the file.
@@ -35,8 +36,14 @@ std::optional<size_t> FindEndRecord(const std::vector<unsigned char>& tail) {
     return std::nullopt;
 }
 
-// The 64-bit count, from the record the locator just before the end record points to.
-std::optional<uint64_t> Zip64EntryCount(int fd, off_t endOffset) {
+struct Zip64End {
+    uint64_t Offset;
+    uint64_t Entries;
+    uint64_t DirectorySize;
+};
+
+// The record the locator just before the end record points to.
+std::optional<Zip64End> ReadZip64End(int fd, off_t endOffset) {
     if (endOffset < static_cast<off_t>(Zip64LocatorSize)) return std::nullopt;
     unsigned char locator[Zip64LocatorSize];
     if (!ReadWholeAt(fd, locator, sizeof locator,
@@ -51,10 +58,14 @@ std::optional<uint64_t> Zip64EntryCount(int fd, off_t endOffset) {
         Get32(record) != Zip64EndSignature) {
         return std::nullopt;
     }
-    return Get64(record + 32);
+    return Zip64End{recordOffset, Get64(record + 32), Get64(record + 40)};
 }
 
-std::optional<uint64_t> CountOfOpenFile(int fd) {
+std::optional<uint64_t> StartBefore(uint64_t offset, uint64_t size) {
+    return size <= offset ? std::optional<uint64_t>(offset - size) : std::nullopt;
+}
+
+std::optional<EndRecord> EndRecordOfOpenFile(int fd) {
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     size_t tailSize = static_cast<size_t>(
@@ -65,18 +76,29 @@ std::optional<uint64_t> CountOfOpenFile(int fd) {
     std::optional<size_t> at = FindEndRecord(tail);
     if (!at) return std::nullopt;
     const off_t endOffset = tailOffset + static_cast<off_t>(*at);
-    uint64_t count = Get16(tail.data() + *at + 10);
-    if (count == CountInZip64) count = Zip64EntryCount(fd, endOffset).value_or(count);
+    const unsigned char* end = tail.data() + *at;
+    EndRecord record{Get16(end + 10), StartBefore(endOffset, Get32(end + 12))};
+    if (record.Entries == CountInZip64 || Get32(end + 12) == SizeInZip64) {
+        if (const std::optional<Zip64End> zip64 = ReadZip64End(fd, endOffset)) {
+            if (record.Entries == CountInZip64) record.Entries = zip64->Entries;
+            record.DirectoryStart = StartBefore(zip64->Offset, zip64->DirectorySize);
+        }
+    }
     // More entries than records fit before the end record: a count no walk can meet.
-    if (count > static_cast<uint64_t>(endOffset) / CentralRecordSize) return std::nullopt;
-    return count;
+    if (record.Entries > static_cast<uint64_t>(endOffset) / CentralRecordSize) return std::nullopt;
+    return record;
 }
 }  // namespace
 
-std::optional<uint64_t> DeclaredEntryCount(const wxString& path) {
+std::optional<EndRecord> ReadEndRecord(const wxString& path) {
     int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    std::optional<uint64_t> count = CountOfOpenFile(fd);
+    std::optional<EndRecord> record = EndRecordOfOpenFile(fd);
     close(fd);
-    return count;
+    return record;
+}
+
+std::optional<uint64_t> DeclaredEntryCount(const wxString& path) {
+    const std::optional<EndRecord> record = ReadEndRecord(path);
+    return record ? std::optional<uint64_t>(record->Entries) : std::nullopt;
 }

@@ -12,3 +12,14 @@
 // the record must close the file exactly, its comment included, and its count must fit the
 // central directory records that precede it.
 std::optional<uint64_t> DeclaredEntryCount(const wxString& path);
+
+struct EndRecord {
+    uint64_t Entries;
+    // Where the central directory's first record lies in the file: its size back from the record
+    // that follows it (the 64-bit end record where the archive has one), so that data in front
+    // of the archive moves it as it moves the rest. Empty when the sizes cannot be true.
+    std::optional<uint64_t> DirectoryStart;
+};
+
+// The declared count as above, and where the records it counts start.
+std::optional<EndRecord> ReadEndRecord(const wxString& path);

@@ -9,6 +9,7 @@
 #include <wx/tokenzr.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 
@@ -52,7 +53,8 @@ bool CheckBits(const wxString& kind, const wxString& field, long& value, wxStrin
 }
 
 // The installer puts every entry directly into its target directory and decodes names with the
-// user's locale, so a name is one plain path component in printable ASCII.
+// user's locale, so a name is one plain path component in printable ASCII, within the system's
+// limit for a file name.
 bool CheckName(const wxString& name, wxString& error) {
     if (name.empty())
         error = "the entry has no file name";
@@ -71,7 +73,9 @@ bool CheckName(const wxString& name, wxString& error) {
                 return false;
             }
         }
-        return true;
+        if (name.length() <= NAME_MAX) return true;
+        error = wxString::Format("name '%s' has %zu bytes; a file name has at most %d", name,
+                                 name.length(), NAME_MAX);
     }
     return false;
 }

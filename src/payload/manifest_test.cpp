@@ -8,6 +8,9 @@
 #include <unistd.h>
 #include <wx/filename.h>
 
+#include <climits>
+#include <string>
+
 #include "testing/scratch.h"
 
 namespace {
@@ -96,6 +99,23 @@ TEST(ManifestLine, RefusesBadLinesWithAMessageThatNamesTheFault) {
             << c.text;
         EXPECT_TRUE(error.StartsWith(wxString::FromUTF8(c.message)))
             << c.text << "\n  got:      " << error << "\n  expected: " << c.message;
+    }
+}
+
+// The installer cannot create a longer name, whatever the payload's reader accepts.
+TEST(ManifestLine, NamesAreRefusedBeyondTheSystemsLimit) {
+    for (const size_t length : {size_t{NAME_MAX}, size_t{NAME_MAX + 1}}) {
+        const std::string name(length, 'y');
+        ManifestEntry entry;
+        wxString error;
+        const ManifestLineKind kind = ParseManifestLine("2 1 0 src/f " + name, entry, error);
+        if (length <= NAME_MAX) {
+            EXPECT_EQ(kind, ManifestLineKind::Entry) << error;
+            EXPECT_EQ(entry.EntryName(), "2/1/0/" + name);
+        } else {
+            EXPECT_EQ(kind, ManifestLineKind::Bad);
+            EXPECT_EQ(error, "name '" + name + "' has 256 bytes; a file name has at most 255");
+        }
     }
 }
 

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <limits>
 
+#include "os/file_io.h"
 #include "payload/end_record.h"
+#include "payload/little_endian.h"
 
 namespace {
 const wchar_t Undecoded = 0xfffd;
+const uint32_t CentralSignature = 0x02014b50;
+const size_t CentralRecordSize = 46;  // up to the name
 // The central directory of a few thousand entries comes in a handful of reads.
 const size_t ReadAhead = 64 * 1024;
 }  // namespace
@@ -97,6 +101,16 @@ bool PayloadFile::FillWindow() {
     }
 }
 
+bool PayloadFile::ReadAt(wxFileOffset offset, unsigned char* bytes, size_t size) {
+    if (Window.empty() || offset < 0) return false;
+    if (offset >= WindowStart && offset - WindowStart + static_cast<wxFileOffset>(size) <=
+                                     static_cast<wxFileOffset>(WindowFill)) {
+        memcpy(bytes, Window.data() + (offset - WindowStart), size);
+        return true;
+    }
+    return ReadWholeAt(m_file->fd(), bytes, size, offset);
+}
+
 // With the window, a seek only moves the position; the file's own offset is never used. A
 // position before the start is refused, as the system refuses it.
 wxFileOffset PayloadFile::OnSysSeek(wxFileOffset offset, wxSeekMode mode) {
@@ -116,9 +130,10 @@ wxFileOffset PayloadFile::OnSysSeek(wxFileOffset offset, wxSeekMode mode) {
 // The end record is looked at first: a file that is not an archive at all (a FIFO among them)
 // is never handed to the reader.
 PayloadArchive::PayloadArchive(const wxString& path) : ArchivePath(path) {
-    std::optional<uint64_t> declared = DeclaredEntryCount(path);
-    if (!declared) return;
-    Declared = *declared;
+    const std::optional<EndRecord> end = ReadEndRecord(path);
+    if (!end) return;
+    Declared = end->Entries;
+    NextRecord = end->DirectoryStart;
     File = std::make_unique<PayloadFile>(path);
     if (!File->IsOk()) return;
     Zip = std::make_unique<wxZipInputStream>(*File, NameConv);
@@ -128,8 +143,30 @@ PayloadArchive::PayloadArchive(const wxString& path) : ArchivePath(path) {
 std::unique_ptr<wxZipEntry> PayloadArchive::NextEntry() {
     if (!Zip || Seen > Declared) return nullptr;
     std::unique_ptr<wxZipEntry> entry(Zip->GetNextEntry());
-    if (entry) ++Seen;
+    if (entry) {
+        ++Seen;
+        RestoreTypeBits(*entry);
+    }
     return entry;
+}
+
+// The reader makes the type bits of an entry made on Unix up from its name: a link, or anything
+// else whose name does not end in "/", comes out as a regular file. The entry's own record, the
+// next one in the directory, keeps them; a record that is not the entry's (its checksum differs)
+// ends the reading of records, and the entries from there on keep what the reader made.
+void PayloadArchive::RestoreTypeBits(wxZipEntry& entry) {
+    if (!NextRecord) return;
+    unsigned char record[CentralRecordSize];
+    if (*NextRecord > static_cast<uint64_t>(std::numeric_limits<wxFileOffset>::max()) ||
+        !File->ReadAt(static_cast<wxFileOffset>(*NextRecord), record, sizeof record) ||
+        Get32(record) != CentralSignature || Get32(record + 16) != entry.GetCrc()) {
+        NextRecord.reset();
+        return;
+    }
+    const wxUint32 typeBits = static_cast<wxUint32>(S_IFMT) << 16;
+    entry.SetExternalAttributes((entry.GetExternalAttributes() & ~typeBits) |
+                                (Get32(record + 38) & typeBits));
+    *NextRecord += sizeof record + Get16(record + 28) + Get16(record + 30) + Get16(record + 32);
 }
 
 bool PayloadArchive::WalkBrokeOff() const {

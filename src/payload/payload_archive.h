@@ -1,6 +1,7 @@
 // The payload archive "data.zip", opened for one walk over its entries.
 #pragma once
 
+#include <sys/stat.h>
 #include <wx/arrstr.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "payload/entry_data.h"
@@ -25,6 +27,10 @@ class PayloadFile : public wxFileInputStream {
 
     wxFileOffset GetLength() const override { return Length; }
     bool IsSeekable() const override { return Seekable; }
+
+    // Size bytes from offset, from the window when it holds them, without moving the position the
+    // reader reads at. False when they are not all there.
+    bool ReadAt(wxFileOffset offset, unsigned char* bytes, size_t size);
 
   protected:
     size_t OnSysRead(void* buffer, size_t size) override;
@@ -91,8 +97,12 @@ class PayloadArchive {
     }
 
   private:
+    void RestoreTypeBits(wxZipEntry& entry);
+
     wxString ArchivePath;
     uint64_t Declared = 0;
+    // Where the central directory record of the next entry lies; empty once it is not known.
+    std::optional<uint64_t> NextRecord;
     EntryNameConv NameConv;
     std::unique_ptr<PayloadFile> File;
     std::unique_ptr<wxZipInputStream> Zip;
@@ -104,6 +114,22 @@ class PayloadArchive {
 // external attributes, whatever system the archive names as its maker.
 inline int UnixMode(const wxZipEntry& entry) {
     return static_cast<int>(entry.GetExternalAttributes() >> 16);
+}
+
+// The type bits of the entry's mode; 0 where the writer kept only the permission bits or no Unix
+// mode at all, which is a file.
+inline int UnixType(const wxZipEntry& entry) {
+    return UnixMode(entry) & S_IFMT;
+}
+
+// The type bits of a regular file: a symbolic link's data is the text of the link, never the
+// content of the file it names.
+inline bool IsFileType(int type) {
+    return type == 0 || type == S_IFREG;
+}
+
+inline bool IsStoredAsFile(const wxZipEntry& entry) {
+    return IsFileType(UnixType(entry));
 }
 
 // The parsed name of an entry the installer wants, with its target directory. False for an

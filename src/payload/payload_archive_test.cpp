@@ -2,6 +2,7 @@
 #include "payload/payload_archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/wfstream.h>
 
 #include <string>
@@ -79,6 +80,43 @@ TEST(PayloadArchive, ADirectoryThatDoesNotHoldItsCountBreaksOff) {
     const Seen seen = WalkWithWindow(path);
     EXPECT_TRUE(seen.BrokeOff);
     EXPECT_LE(seen.Names.size(), entries.size());
+}
+
+// The reader makes every entry made on Unix whose name does not end in "/" a regular file; the
+// walk gives each entry the type its own record holds, wherever the directory lies: across the
+// window's edges, behind a zip64 end record, or in an archive with bytes in front of it.
+TEST(PayloadArchive, EntriesKeepTheTypeTheirRecordsHold) {
+    ScratchDir scratch;
+    const uint32_t types[] = {S_IFREG, S_IFLNK, 0, S_IFDIR, S_IFIFO};
+    std::vector<RawZipEntry> many;
+    for (int i = 0; i < 3000; ++i) {
+        many.push_back(StoredEntry("1/2/0/" + std::string(1 + i % 97, 'n') + std::to_string(i),
+                                   std::to_string(i)));
+        many.back().Mode = types[i % 5] | 0755;
+    }
+    std::vector<RawZipEntry> zip64 = {many[0], many[1], many[2]};
+    for (RawZipEntry& entry : zip64) entry.Zip64 = true;
+    const struct {
+        const char* what;
+        std::string bytes;
+        size_t entries;
+    } archives[] = {
+        {"a large directory", RawZip(many), many.size()},
+        {"zip64 records", RawZip(zip64), zip64.size()},
+        {"a stub in front", "#!/bin/sh\nexit 0\n" + RawZip({many.begin(), many.begin() + 5}), 5},
+    };
+    for (const auto& archive : archives) {
+        SCOPED_TRACE(archive.what);
+        PayloadArchive payload(scratch.Write("data.zip", archive.bytes));
+        size_t walked = 0;
+        while (std::unique_ptr<wxZipEntry> entry = payload.NextEntry()) {
+            EXPECT_EQ(UnixType(*entry), static_cast<int>(many[walked].Mode & S_IFMT)) << walked;
+            EXPECT_EQ(UnixMode(*entry) & 07777, 0755);
+            ++walked;
+        }
+        EXPECT_EQ(walked, archive.entries);
+        EXPECT_FALSE(payload.WalkBrokeOff());
+    }
 }
 
 }  // namespace

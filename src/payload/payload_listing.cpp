@@ -85,6 +85,8 @@ wxString TargetText(const ListedEntry& entry) {
     if (!HasTargetDirectory(entry)) return "(no target: unknown directory number)";
     if (!IsPlainFileName(entry.Parsed.FileName))
         return "(no target: not a file name, the copy fails on it)";
+    if (!IsFileType(entry.Type))
+        return wxString::Format("(no target: %s, the copy fails on it)", StoredKindText(entry));
     return InstallationPath(entry);
 }
 
@@ -130,6 +132,7 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
         entry.IsDir = zipEntry->IsDir();
         entry.Mode =
             UnixMode(*zipEntry) & PermissionBits;  // the permission bits the installer applies
+        entry.Type = UnixType(*zipEntry);
         entry.Size = zipEntry->GetSize();
         entry.Time = zipEntry->GetDateTime();
         entries.push_back(entry);
@@ -144,6 +147,20 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
 wxString InstallationPath(const ListedEntry& entry) {
     if (!HasTargetDirectory(entry) || !IsPlainFileName(entry.Parsed.FileName)) return "";
     return EntryTargetPath(TargetDirectories()[entry.Parsed.Directory], entry.Parsed.FileName);
+}
+
+wxString StoredKindText(const ListedEntry& entry) {
+    switch (entry.Type) {
+        case S_IFLNK:
+            return "a symbolic link";
+        case S_IFDIR:
+            return "a directory";
+        case 0:
+        case S_IFREG:
+            return "a regular file";
+        default:
+            return "a special file";
+    }
 }
 
 bool IsSelectedBy(const ListedEntry& entry, const PayloadSelection& selection) {

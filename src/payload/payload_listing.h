@@ -17,6 +17,7 @@ struct ListedEntry {
     PayloadEntryName Parsed;
     bool IsDir = false;  // a directory entry, which the installer cannot copy
     int Mode = 0;
+    int Type = 0;  // the mode's type bits, 0 where the archive keeps none
     wxFileOffset Size = 0;
     wxDateTime Time;
 };
@@ -34,6 +35,10 @@ bool ReadPayloadListing(const wxString& archive, std::vector<ListedEntry>& entri
 wxString InstallationPath(const ListedEntry& entry);
 
 bool IsSelectedBy(const ListedEntry& entry, const PayloadSelection& selection);
+
+// What the entry is stored as, by its type bits: "a symbolic link", "a directory", "a special
+// file", or "a regular file" where it keeps none.
+wxString StoredKindText(const ListedEntry& entry);
 
 // One line per entry and a closing summary; the selection column only when a selection is given.
 wxString FormatPayloadListing(const std::vector<ListedEntry>& entries,

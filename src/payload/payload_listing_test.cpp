@@ -131,12 +131,17 @@ TEST(PayloadListing, FlagsEntriesTheInstallerCannotPlace) {
             zip.PutNextEntry(name, wxDateTime(SampleTime));
             zip.Write("x", 1);
         }
+        auto* link = new wxZipEntry("1/1/0/lnk", wxDateTime(SampleTime));
+        link->SetSystemMadeBy(wxZIP_SYSTEM_UNIX);
+        link->SetExternalAttributes(wxUint32{0120777} << 16);
+        zip.PutNextEntry(link);
+        zip.Write("ok.c", 4);
         zip.Close();
     }
     std::vector<ListedEntry> entries;
     wxString error;
     ASSERT_TRUE(ReadPayloadListing(archive, entries, error)) << error;
-    ASSERT_EQ(entries.size(), 4u);
+    ASSERT_EQ(entries.size(), 5u);
     const PayloadSelection driver{1, 0};
     EXPECT_FALSE(IsSelectedBy(entries[0], driver));
     EXPECT_TRUE(IsSelectedBy(entries[1], driver));
@@ -148,7 +153,9 @@ TEST(PayloadListing, FlagsEntriesTheInstallerCannotPlace) {
     EXPECT_TRUE(text.Contains("7/1/0/x     (no target: unknown directory number)")) << text;
     EXPECT_TRUE(text.Contains("1/1/0/..    (no target: not a file name, the copy fails on it)"))
         << text;
-    EXPECT_TRUE(text.EndsWith("4 entries, 3 selected for components 1 and platform 0\n")) << text;
+    EXPECT_TRUE(text.Contains("1/1/0/lnk   (no target: a symbolic link, the copy fails on it)"))
+        << text;
+    EXPECT_TRUE(text.EndsWith("5 entries, 4 selected for components 1 and platform 0\n")) << text;
 }
 
 TEST(PayloadListing, RefusesWhatIsNoZipArchive) {

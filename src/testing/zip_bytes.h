@@ -17,6 +17,7 @@ struct RawZipEntry {
     std::optional<uint64_t> Offset;  // declared local header offset; where it was written if unset
     bool Zip64 = false;              // sizes and offset only in the zip64 extra field
     std::string LocalExtra;          // the local header's extra field; the central one differs
+    uint32_t Mode = 0100644;         // the Unix mode, type bits included
 };
 
 namespace raw_zip {
@@ -87,7 +88,7 @@ inline std::string RawZip(const std::vector<RawZipEntry>& entries,
                 Put16(to, 0);
                 Put16(to, 0);
                 Put16(to, 0);
-                Put32(to, uint64_t{0100644} << 16);
+                Put32(to, uint64_t{entry.Mode} << 16);
                 Put32(to, entry.Zip64 ? InZip64 : offset);
             }
             to += entry.Name;

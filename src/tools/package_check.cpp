@@ -10,9 +10,11 @@
 #include <wx/log.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "core/installation_layout.h"
@@ -119,6 +121,33 @@ wxString HeaderPattern() {
 
 wxString BuildPath(const wxString& name) {
     return BuildDirectory() + "/" + name;
+}
+
+// The product directory's own entries, by path, each with why no payload file may be there: the
+// directories the installation keeps, the record of temporary names, and the files the installer
+// writes itself.
+const std::map<wxString, wxString>& ProductEntries() {
+    static const std::map<wxString, wxString> entries = [] {
+        const wxString product = ProductDirectory();
+        const wxString directory =
+            "where the installation needs a directory of its own; the installation fails on it";
+        std::map<wxString, wxString> found;
+        for (const wxString& dir : PayloadTargetDirs(product))
+            if (!dir.empty() && dir != product) found[dir] = directory;
+        for (const wxChar* entry : {DriverDirEntry, BackupTreeEntry, KernelHeaderBackupEntry})
+            found[product + entry] = directory;
+        found[product + PartialNamesEntry] =
+            "the installer's record of temporary names; the copy refuses it and the "
+            "installation is taken back";
+        const wxString own = "where the installer writes a file of its own over it";
+        for (const wxChar* entry : {UninstallerEntry, OemInfoEntry, ServiceControlScriptEntry,
+                                    ModuleBuildScriptEntry, MakefileEntry})
+            found[product + entry] = own;
+        for (const wxChar* language : CatalogLanguages)
+            found[product + "/" + language + "/" + CatalogFileName] = own;
+        return found;
+    }();
+    return entries;
 }
 
 bool IsPrintableAscii(const wxString& name) {
@@ -325,6 +354,19 @@ void PackageCheck::CheckEntries() {
             fault =
                 "names no file the installer can create; the copy fails on it and the "
                 "installation is taken back";
+        else if (!IsFileType(entry.Type))
+            fault = wxString::Format(
+                "is stored as %s, and the installer installs only regular files; the copy fails "
+                "on it and the installation is taken back",
+                StoredKindText(entry));
+        else if (parsed.FileName.length() > NAME_MAX)
+            fault = wxString::Format(
+                "has a file name of %zu bytes, and no file name can have more than %d; the copy "
+                "fails on it and the installation is taken back",
+                parsed.FileName.length(), NAME_MAX);
+        else if (ProductEntries().count(InstallationPath(entry)))
+            fault = wxString::Format("is installed at %s, %s", InstallationPath(entry),
+                                     ProductEntries().at(InstallationPath(entry)));
         else if (parsed.Directory == WorkingDirectoryNumber && !AllowWorkingDirectory)
             fault = "goes into the installer's working directory, which has no place in a package";
         if (!fault.empty()) Found.push_back(prefix + " " + fault);

@@ -9,6 +9,7 @@ import zipfile
 import pytest
 from open_gate import OpenGate
 
+import deploy_support
 from earlier_installation import SETUP_LOG
 from payload_zip import (DRIVER_BUILD, GERMAN, POST_INSTALL, PRODUCT, Entry, log_messages, make_zip,
                          noise, progress_names)
@@ -227,6 +228,65 @@ def test_names_that_cannot_be_files(sandbox):
     # of the failed copy removes it with the product directory).
     assert sb.read("/etc/victim") == b"keep me"
     assert sb.is_dir("/srv")
+
+
+def test_a_link_entry_is_never_installed_as_a_file(sandbox, tmp_path):
+    """bsdtar, like zip -y, stores a library's version link as a link entry, whose data is the
+    link's text: installed as a file, it would be linked into the library directories in place of
+    the library."""
+    sb = sandbox
+    top = tmp_path / "tree"
+    names = []
+    for f in deploy_support.payload():
+        path = top / f.entry
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if f.name == "libcapi20.so.2":
+            path.symlink_to("libcapi20.so.3")
+        else:
+            path.write_bytes(f.data)
+            path.chmod(f.mode)
+        names.append(f.entry)
+    archive = tmp_path / "data.zip"
+    subprocess.run(["bsdtar", "--format", "zip", "--no-recursion", "-cf", str(archive)] + names,
+                   cwd=top, check=True)
+    pkg = sb.package(data_zip=archive.read_bytes(), catalogs=())
+    r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN)
+    assert r.status == 5
+    assert FAILED_COPY in r.stdout
+    assert copy_failures(sb.log()) == ["Couldn't create file %s/libcapi20.so.2" % PRODUCT]
+    for directory in ("/usr/lib", "/usr/lib32", "/usr/lib64"):
+        link = directory + "/libcapi20.so.2"
+        assert not (sb.is_link(link) and sb.readlink(link).startswith(PRODUCT)), link
+    assert not sb.exists(PRODUCT)
+
+
+def test_the_record_of_temporary_names_is_never_a_payload_file(sandbox):
+    """The record names what a later run removes as half-written: a payload file in its place
+    would have it remove any file of root's named like a partial file."""
+    sb = sandbox
+    victim = "/root/.victim.partial-ABCDEF"
+    record = Entry("1/1/0/.temporary-names", b"+" + victim.encode() + b"\0", 0o600)
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + [record]), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 5
+    assert copy_failures(sb.log()) == ["Couldn't create file %s/.temporary-names" % PRODUCT]
+    sb.write(victim, b"a file of root's that the installer never made", mode=0o600)
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 0, r.stdout
+    assert sb.exists(victim)
+    assert [m for m in log_messages(sb.log()) if m.startswith("Removed ")] == []
+
+
+def test_a_name_as_long_as_a_file_name_can_be(sandbox):
+    sb = sandbox
+    name = "x" * 255
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + [Entry("2/1/0/" + name, b"long")]),
+                     catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 0, r.stdout
+    assert sb.read(PRODUCT + "/de/" + name) == b"long"
+    assert [n for n in sb.listdir(PRODUCT + "/de") if ".partial-" in n] == []
 
 
 def test_target_directory_that_cannot_be_made(sandbox):

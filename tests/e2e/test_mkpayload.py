@@ -75,7 +75,8 @@ def test_refuses_a_bad_manifest_naming_each_line_and_writes_nothing(tmp_path, so
                      "4 x 0 driver/linux.c\n"
                      "\n"
                      "4 1 0 driver/linux.c sub/linux.c\n"
-                     "1 2 0 tools/missing\n")
+                     "1 2 0 tools/missing\n"
+                     "4 1 0 driver/linux.c " + "y" * 256 + "\n")
     old = write(tmp_path / "data.zip", b"previous archive")
     result = mkpayload("-o", old, manifest)  # sources beside the manifest
     assert result.returncode == 1
@@ -87,6 +88,7 @@ def test_refuses_a_bad_manifest_naming_each_line_and_writes_nothing(tmp_path, so
         f"mkpayload: {manifest}:5: name 'sub/linux.c' contains '/'; an entry always lands"
         " directly in its target directory",
         f"mkpayload: {manifest}:6: source file {sources}/tools/missing: No such file or directory",
+        f"mkpayload: {manifest}:7: name '{'y' * 256}' has 256 bytes; a file name has at most 255",
         f"mkpayload: {old} not written",
     ]
     assert old.read_bytes() == b"previous archive"
@@ -183,6 +185,32 @@ def test_list_shows_targets_and_the_installers_selection(tmp_path, sources):
     ]
     assert selected.stdout.splitlines()[-1] == (
         "4 entries, 2 selected for components 1 and platform 1")
+
+
+def test_check_and_list_flag_a_link_entry_that_zip_writers_store(tmp_path):
+    """bsdtar, like zip -y, keeps a library's version link as a link entry; the installer
+    installs only regular files."""
+    top = tmp_path / "tree"
+    write(top / "1/7/0/libcapi20.so.3", b"\x7fELF library", 0o755)
+    (top / "1/7/0/libcapi20.so.2").symlink_to("libcapi20.so.3")
+    (tmp_path / "pkg").mkdir()
+    subprocess.run(["bsdtar", "--format", "zip", "--no-recursion", "-cf",
+                    str(tmp_path / "pkg/data.zip"), "1/7/0/libcapi20.so.3",
+                    "1/7/0/libcapi20.so.2"], cwd=top, check=True)
+
+    check = mkpayload("--check", tmp_path / "pkg")
+    assert check.returncode == 1
+    entries = [line for line in check.stdout.splitlines() if ": data.zip: entry " in line]
+    assert entries == [
+        f"mkpayload: {tmp_path}/pkg: data.zip: entry 1/7/0/libcapi20.so.2 is stored as a symbolic"
+        " link, and the installer installs only regular files; the copy fails on it and the"
+        " installation is taken back"]
+
+    listing = mkpayload("--list", tmp_path / "pkg/data.zip")
+    assert listing.returncode == 0, listing.stderr
+    rows = {line.split()[0]: line for line in listing.stdout.splitlines()[1:-1]}
+    assert "(no target: a symbolic link, the copy fails on it)" in rows["1/7/0/libcapi20.so.2"]
+    assert "/usr/lib/telvar/libcapi20.so.3" in rows["1/7/0/libcapi20.so.3"]
 
 
 def test_list_refuses_what_is_not_an_archive(tmp_path):
