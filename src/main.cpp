@@ -1,6 +1,6 @@
 // The installer's process entry: the standard descriptors and SIGPIPE are settled, the launcher's
-// copy of the program removed, and the arguments decoded as file names, before the application
-// frame opens anything.
+// copy of the program removed (and the package path it named kept for the run), and the arguments
+// decoded as file names, before the application frame opens anything.
 #include <wx/app.h>
 
 #include "app/command_line.h"
@@ -12,7 +12,7 @@ wxIMPLEMENT_APP_NO_MAIN(SetupApp);
 
 int main(int argc, char** argv) {
     OpenMissingStandardDescriptors();
-    RemoveLauncherCopy();
+    SetupApp::SetLauncherStart(RemoveLauncherCopy());
     SurviveBrokenPipe();
     FileNameArguments arguments(argc, argv);
     return wxEntry(argc, arguments.Argv());

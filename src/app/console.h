@@ -9,6 +9,7 @@
 void SetConsoleStreams(FILE* out, FILE* in);
 
 void PrintLine(const wxString& text);
+// The format is a fixed text or one from TranslatedFormat, never a translation as it came.
 void PrintFormatted(const wxString& format, const wxString& argument);
 
 // Asks until the answer is usable. At the end of input the answer is no (and the open line is

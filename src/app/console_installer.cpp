@@ -7,6 +7,7 @@
 #include "app/run_lock.h"
 #include "core/abort_signal.h"
 #include "core/installation_layout.h"
+#include "core/message_format.h"
 #include "core/messages.h"
 #include "core/payload_format.h"
 #include "core/source_dir.h"
@@ -23,7 +24,7 @@ ConsoleInstaller::ConsoleInstaller(const RunOptions& options, Branding& branding
     : Options(options), ProductBranding(branding), Log(log) {}
 
 bool ConsoleInstaller::AnnounceCopy(const wxString& name) {
-    if (Shows()) PrintFormatted(_(Message::CopyingFile) + wxT("\n"), name);
+    if (Shows()) PrintFormatted(TranslatedFormat(Message::CopyingFile) + wxT("\n"), name);
     return CurrentAbortState() == AbortDeferred;
 }
 
@@ -49,7 +50,7 @@ int ConsoleInstaller::RunPhases(const wxString& oemDir) {
     Plan = CheckSystem(oemDir, Log);
     if (AbortSignalled()) return ExitAborted;
     if (Shows()) {
-        PrintFormatted(_(Message::Banner) + wxT("\n\n"),
+        PrintFormatted(TranslatedFormat(Message::Banner) + wxT("\n\n"),
                        ExpandPlaceholders(ProductBranding, wxT("<OEMPRODUCT>")));
     }
     if (!IsAdministrator()) {
@@ -74,7 +75,8 @@ int ConsoleInstaller::RunInstall() {
     if (!CopyFiles(Plan, Log, announce)) return TakeBackCopy();
     Say(Message::Finishing);
     if (!PostInstall(Plan, Log)) {
-        if (Shows()) PrintLine(wxString::Format(_(Message::DriverFailed), Log.Path()));
+        if (Shows())
+            PrintLine(wxString::Format(TranslatedFormat(Message::DriverFailed), Log.Path()));
         return ExitPostInstall;
     }
     if (Shows()) PrintLine(ExpandPlaceholders(ProductBranding, _(Message::Installed)));
@@ -102,7 +104,7 @@ std::optional<int> ConsoleInstaller::AcceptKernelCheck() {
         return ExitKernelCheck;
     }
     PrintLine(_(Message::DriverNotInstallable));
-    PrintLine(wxString::Format(_(Message::SeeLogFile), Log.Path()));
+    PrintLine(wxString::Format(TranslatedFormat(Message::SeeLogFile), Log.Path()));
     bool goOn = AskYesNo(_(Message::ContinueAnyway));
     if (AbortSignalled()) return ExitAborted;
     if (goOn) return std::nullopt;
@@ -129,9 +131,9 @@ std::optional<int> ConsoleInstaller::ConfirmInstallation() {
     wxLongLong_t available = AvailableSpace(Plan.ProductDir);
     wxLongLong_t needed = NeededSpace().value_or(0);
     if (AbortSignalled()) return ExitAborted;
-    PrintLine(
-        wxString::Format(_(Message::SpaceFigures), FormatSize(available), FormatSize(needed)) +
-        wxT("\n"));
+    PrintLine(wxString::Format(TranslatedFormat(Message::SpaceFigures), FormatSize(available),
+                               FormatSize(needed)) +
+              wxT("\n"));
     bool confirmed = AskYesNo(_(Message::Confirm));
     if (AbortSignalled()) return ExitAborted;
     if (confirmed) return std::nullopt;
@@ -176,7 +178,8 @@ std::optional<int> ConsoleInstaller::TakeRunLock() {
             break;
     }
     Log.Write(wxString::Format(wxT("Couldn't hold lock file %s: %s"), path, Lock.Refusal()));
-    if (Shows()) PrintLine(wxString::Format(_(Message::LockRefused), path, Lock.Refusal()));
+    if (Shows())
+        PrintLine(wxString::Format(TranslatedFormat(Message::LockRefused), path, Lock.Refusal()));
     return ExitLockRefused;
 }
 

@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/entry_kind.h"
+
 const char LauncherCopyVariable[] = "TELVAR_SETUP_COPY";
+const char LauncherSourceVariable[] = "TELVAR_SETUP_SOURCE";
 
 namespace {
 
@@ -96,15 +99,31 @@ bool RemoveLauncherCopy(const std::string& copy, const struct stat& running) {
 // at the path the program was started from, if that is the copy named: the directory is the
 // user's alone, so no one else can have put another file there since. What cannot be removed
 // stays in the temporary directory: nothing depends on it, and the run has no log yet to say so.
-void RemoveLauncherCopy() {
+LauncherStart RemoveLauncherCopy() {
     const char* named = getenv(LauncherCopyVariable);
-    if (!named) return;
-    const std::string copy = named;
+    const char* source = getenv(LauncherSourceVariable);
+    const std::optional<std::string> copy =
+        named ? std::optional<std::string>(named) : std::nullopt;
+    const std::optional<std::string> package =
+        source && *source ? std::optional<std::string>(source) : std::nullopt;
     unsetenv(LauncherCopyVariable);
+    unsetenv(LauncherSourceVariable);
+    LauncherStart start;
+    if (!copy) return start;
+    start.Launched = true;
     struct stat running;
     if (stat("/proc/self/exe", &running) != 0) {
         const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-        if (!started || copy != started || lstat(started, &running) != 0) return;
+        if (!started || *copy != started || lstat(started, &running) != 0) return start;
     }
-    RemoveLauncherCopy(copy, running);
+    // The path comes with the copy: whoever could not have made the copy cannot name it.
+    if (RemoveLauncherCopy(*copy, running)) start.PackagePath = package;
+    return start;
+}
+
+std::optional<wxString> SourceArgument(const wxString& parsed, const LauncherStart& launcher) {
+    if (!parsed.empty()) return parsed;
+    if (launcher.PackagePath) return PathFromBytes(launcher.PackagePath->c_str());
+    if (launcher.Launched) return std::nullopt;
+    return wxString();
 }

@@ -122,15 +122,52 @@ TEST(LauncherCopy, OnlyTheLaunchersCopyOfTheRunningProgramIsRemoved) {
     }
 }
 
-TEST(LauncherCopy, TheVariableLeavesTheEnvironment) {
+TEST(LauncherCopy, TheVariablesLeaveTheEnvironmentAndAnUnprovedCopyNamesNoPackage) {
     ScratchDir top;
     Launched launched(top);
     ScopedEnv named(LauncherCopyVariable, launched.Copy.c_str());
+    ScopedEnv source(LauncherSourceVariable, "/pkg/setup");
 
-    RemoveLauncherCopy();
+    const LauncherStart start = RemoveLauncherCopy();
 
     EXPECT_EQ(getenv(LauncherCopyVariable), nullptr);
+    EXPECT_EQ(getenv(LauncherSourceVariable), nullptr);
     EXPECT_TRUE(fs::exists(launched.Copy)) << "the copy is not the program running the tests";
+    EXPECT_TRUE(start.Launched);
+    EXPECT_FALSE(start.PackagePath) << "a path that came without its proof";
+}
+
+TEST(LauncherCopy, APackagePathWithoutACopyIsNotTaken) {
+    ScopedEnv source(LauncherSourceVariable, "/pkg/setup");
+
+    const LauncherStart start = RemoveLauncherCopy();
+
+    EXPECT_EQ(getenv(LauncherSourceVariable), nullptr);
+    EXPECT_FALSE(start.Launched);
+    EXPECT_FALSE(start.PackagePath);
+}
+
+TEST(LauncherCopy, TheRunTakesThePackageOfTheCommandLineElseOfTheProvedLauncher) {
+    const LauncherStart direct, proved{true, "/pkg/setup"}, unproved{true, std::nullopt};
+    const struct {
+        const char* Name;
+        wxString Parsed;
+        LauncherStart Start;
+        std::optional<wxString> Source;
+    } Cases[] = {
+        {"started directly: its own path", wxString(), direct, wxString()},
+        {"started directly with -p", wxT("/media/setup"), direct, wxString(wxT("/media/setup"))},
+        {"the launcher's -p", wxT("/pkg/setup"), proved, wxString(wxT("/pkg/setup"))},
+        {"the user's -p", wxT("/media/setup"), proved, wxString(wxT("/media/setup"))},
+        {"-p dropped with a command line the parser rejected", wxString(), proved,
+         wxString(wxT("/pkg/setup"))},
+        {"a launcher whose copy proved nothing", wxString(), unproved, std::nullopt},
+        {"a launcher whose copy proved nothing, with -p", wxT("/media/setup"), unproved,
+         wxString(wxT("/media/setup"))},
+    };
+    for (const auto& c : Cases) {
+        EXPECT_EQ(SourceArgument(c.Parsed, c.Start), c.Source) << c.Name;
+    }
 }
 
 }  // namespace

@@ -2,13 +2,19 @@
 // directory for it, English otherwise.
 #include "app/locale_init.h"
 
+#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
+
+#include "core/message_catalog.h"
 
 namespace {
 // The variables that name the user's language, in the order the C library gives them weight.
@@ -53,18 +59,43 @@ wxString CatalogDir(const wxString& sourceDir, const wxString& shortCode) {
     return sourceDir + wxT("/") + shortCode;
 }
 
+// The package's catalog of a domain in a language directory, where the toolkit's loader looks
+// first: below LC_MESSAGES, then in the directory itself. Empty when the package has none.
+wxString PackageCatalogPath(const wxString& sourceDir, const wxString& language,
+                            const wxString& domain) {
+    const wxString directory = CatalogDir(sourceDir, language);
+    for (const wxString& path : {directory + wxT("/LC_MESSAGES/") + domain + wxT(".mo"),
+                                 directory + wxT("/") + domain + wxT(".mo")}) {
+        if (wxFileExists(path)) return path;
+    }
+    return wxString();
+}
+
+bool ReadCatalogFile(const wxString& path, std::string& bytes) {
+    wxFile file(path);
+    const wxFileOffset length = file.IsOpened() ? file.Length() : wxInvalidOffset;
+    if (length == wxInvalidOffset) return false;
+    bytes.resize(static_cast<size_t>(length));
+    return file.Read(bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
 // Offers as available only the run's own language, under its full and its short name, where a
 // catalog of the domain is found for it. The toolkit's own loader lists every language directory
 // of every lookup prefix for each catalog added, some 1,800 system calls for nothing: the run's
 // language is fixed before any catalog is looked for. A catalog found while looking is kept for
 // the load that follows (only the toolkit can delete one).
+//
+// The package's own catalogs come from the medium or the product directory, maybe cut short or
+// damaged, and the toolkit reads outside a catalog whose tables point beyond it: each is checked
+// first, and the toolkit gets the bytes that were checked. A catalog that fails counts as missing.
 class RunLanguageLoader : public wxTranslationsLoader {
   public:
-    explicit RunLanguageLoader(const wxString& language) : Language(language) {}
+    RunLanguageLoader(const wxString& language, const wxString& sourceDir)
+        : Language(language), SourceDir(sourceDir) {}
 
     wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& lang) override {
         auto found = Found.find(domain + wxT("/") + lang);
-        if (found == Found.end()) return Files.LoadCatalog(domain, lang);
+        if (found == Found.end()) return Load(domain, lang);
         wxMsgCatalog* catalog = found->second;
         Found.erase(found);
         return catalog;
@@ -76,7 +107,7 @@ class RunLanguageLoader : public wxTranslationsLoader {
             if (name.empty() || available.Index(name) != wxNOT_FOUND) continue;
             const wxString key = domain + wxT("/") + name;
             if (Found.count(key) == 0) {
-                wxMsgCatalog* catalog = Files.LoadCatalog(domain, name);
+                wxMsgCatalog* catalog = Load(domain, name);
                 if (!catalog) continue;
                 Found[key] = catalog;
             }
@@ -86,9 +117,27 @@ class RunLanguageLoader : public wxTranslationsLoader {
     }
 
   private:
+    wxMsgCatalog* Load(const wxString& domain, const wxString& lang) const {
+        const wxString path = PackageCatalogPath(SourceDir, lang, domain);
+        if (path.empty()) return Files.LoadCatalog(domain, lang);
+        if (Rejected.count(path) != 0) return nullptr;
+        std::string bytes;
+        if (!ReadCatalogFile(path, bytes) || !IsWholeCatalog(bytes)) {
+            Rejected.insert(path);
+            wxLogWarning(wxT("Couldn't use catalog %s: it is not a whole message catalog"), path);
+            return nullptr;
+        }
+        wxCharBuffer data(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), data.data());
+        return wxMsgCatalog::CreateFromData(data, domain);
+    }
+
     wxString Language;
+    wxString SourceDir;
     mutable wxFileTranslationsLoader Files;
     mutable std::map<wxString, wxMsgCatalog*> Found;
+    // Warned about once, however often the toolkit asks.
+    mutable std::set<wxString> Rejected;
 };
 
 int RunLanguage(const wxLanguageInfo* user, const wxString& sourceDir) {
@@ -110,7 +159,7 @@ void InitLocale(wxLocale& locale, const wxString& sourceDir) {
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(sourceDir);
     // Translations set up before Init are kept by it.
     auto* translations = new wxTranslations;
-    translations->SetLoader(new RunLanguageLoader(catalogLanguage));
+    translations->SetLoader(new RunLanguageLoader(catalogLanguage, sourceDir));
     wxTranslations::Set(translations);
     {
         // A plain locale needs no locale data, and a root file system without any (a rescue

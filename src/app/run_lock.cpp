@@ -13,6 +13,7 @@
 
 #include "core/abort_signal.h"
 #include "core/installation_layout.h"
+#include "core/message_format.h"
 #include "core/messages.h"
 #include "os/entry_kind.h"
 
@@ -123,7 +124,7 @@ int RunLock::OpenLockDirectory(const wxString& dir) {
     }
     struct stat info;
     if (fstat(fd, &info) != 0 || !IsSafeDirectory(info)) {
-        Reason = wxString::Format(_(Message::LockDirectoryUnsafe), dir);
+        Reason = wxString::Format(TranslatedFormat(Message::LockDirectoryUnsafe), dir);
         close(fd);
         return -1;
     }

@@ -21,7 +21,15 @@ bool SetupApp::OnInit() {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     wxLog::SetActiveTarget(new wxLogStderr);
     CommandLine commandLine = ParseCommandLine(argc, argv);
-    InitSourceDir(commandLine.SourceArg);
+    const std::optional<wxString> source = SourceArgument(commandLine.SourceArg, Launcher);
+    if (!source) {
+        wxLogError(
+            wxT("Couldn't find the package directory the package's launcher started this "
+                "program from; nothing was changed"));
+        RunExitStatus = ExitCopy;
+        return true;
+    }
+    InitSourceDir(*source);
     InitLocale(Locale, GetSourceDir());
     {
         const time_t startTime = CurrentTime();

@@ -14,7 +14,8 @@ volatile sig_atomic_t Signalled = 0;
 // The signals that ask for the run to end: an interrupt, a termination, or the terminal going
 // away.
 constexpr int AbortSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
-void (*volatile PreviousHandlers[std::size(AbortSignalNumbers)])(int) = {};
+// What each signal had before the run: put back exactly, flags and mask included.
+struct sigaction PreviousActions[std::size(AbortSignalNumbers)];
 
 void OnAbortSignal(int) {
     switch (State) {
@@ -37,16 +38,25 @@ sigset_t AbortSignals() {
 }
 }  // namespace
 
+// A signal ignored at the start stays ignored: whoever started the run under nohup, or as a
+// background job of a script, asked that it outlive the hang-up or the interrupt. Interrupted
+// calls are restarted, as they were with signal().
 void InstallAbortHandler() {
     State = AbortNow;
+    struct sigaction action {};
+    action.sa_handler = OnAbortSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(AbortSignalNumbers); ++i) {
-        PreviousHandlers[i] = signal(AbortSignalNumbers[i], OnAbortSignal);
+        sigaction(AbortSignalNumbers[i], nullptr, &PreviousActions[i]);
+        if (PreviousActions[i].sa_handler == SIG_IGN) continue;
+        sigaction(AbortSignalNumbers[i], &action, nullptr);
     }
 }
 
 void RestoreAbortHandler() {
     for (size_t i = 0; i < std::size(AbortSignalNumbers); ++i) {
-        signal(AbortSignalNumbers[i], PreviousHandlers[i]);
+        sigaction(AbortSignalNumbers[i], &PreviousActions[i], nullptr);
     }
 }
 

@@ -5,7 +5,8 @@
 
 enum AbortStates : int { AbortNow = 0, AbortDeferred = 1, AbortRequested = 2 };
 
-// Installs the handlers with the abort state at AbortNow, and puts the previous handlers back.
+// Installs the handlers with the abort state at AbortNow, except over a signal ignored at the
+// start, which stays ignored; and puts back exactly what each signal had before.
 void InstallAbortHandler();
 void RestoreAbortHandler();
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "app/console_installer.h"
@@ -70,4 +71,65 @@ TEST_F(AbortSignal, WaitEndsWhenInputArrives) {
     EXPECT_TRUE(WaitReadable(fds[0]));
     close(fds[1]);
     close(fds[0]);
+}
+
+namespace {
+void OwnHandler(int) {}
+
+// What a signal has at the start of a run: (case, handler, flags, a signal blocked while it runs).
+struct Disposition {
+    const char* Name;
+    void (*Handler)(int);
+    unsigned Flags;
+    int Blocked;
+};
+
+const Disposition StartDispositions[] = {
+    {"ignored (nohup, a script's background job)", SIG_IGN, 0, 0},
+    {"default", SIG_DFL, 0, 0},
+    {"a handler of the caller's", OwnHandler, SA_NODEFER | SA_RESETHAND, SIGUSR1},
+};
+
+struct sigaction Current(int number) {
+    struct sigaction action {};
+    sigaction(number, nullptr, &action);
+    return action;
+}
+
+void ExpectSame(const struct sigaction& actual, const struct sigaction& expected) {
+    EXPECT_EQ(actual.sa_handler, expected.sa_handler);
+    EXPECT_EQ(actual.sa_flags, expected.sa_flags);
+    for (int number = 1; number < SIGRTMIN; ++number) {
+        EXPECT_EQ(sigismember(&actual.sa_mask, number), sigismember(&expected.sa_mask, number))
+            << "signal " << number << " in the mask";
+    }
+}
+}  // namespace
+
+TEST(AbortHandler, LeavesAnIgnoredSignalIgnoredAndPutsBackExactlyWhatWasThere) {
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const Disposition& start : StartDispositions) {
+            SCOPED_TRACE(testing::Message() << strsignal(number) << ", " << start.Name);
+            struct sigaction given {};
+            given.sa_handler = start.Handler;
+            given.sa_flags = static_cast<int>(start.Flags);
+            sigemptyset(&given.sa_mask);
+            if (start.Blocked) sigaddset(&given.sa_mask, start.Blocked);
+            struct sigaction saved {};
+            ASSERT_EQ(sigaction(number, &given, &saved), 0);
+            const struct sigaction before = Current(number);
+
+            InstallAbortHandler();
+            const struct sigaction during = Current(number);
+            RestoreAbortHandler();
+
+            if (start.Handler == SIG_IGN) {
+                EXPECT_EQ(during.sa_handler, SIG_IGN);
+            } else {
+                EXPECT_NE(during.sa_handler, start.Handler) << "the run takes the signal";
+            }
+            ExpectSame(Current(number), before);
+            sigaction(number, &saved, nullptr);
+        }
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <wx/arrstr.h>
 
+#include "core/abort_signal.h"
 #include "core/setup_log.h"
 #include "os/command.h"
 
@@ -20,7 +21,11 @@ int Exec(const wxString& commandLine, SetupLog& log) {
     wxArrayString errors;
     log.Write(wxString::Format(wxT("Exec(%s)"), commandLine));
 
-    int result = RunCommand(commandLine, output, errors);
+    // Once the run no longer ends at a signal, the terminal's interrupt is the installer's alone:
+    // it must not kill the command that is changing the system.
+    const CommandGroup group =
+        CurrentAbortState() == AbortNow ? CommandGroup::Installer : CommandGroup::Own;
+    int result = RunCommand(commandLine, output, errors, group);
 
     log.Write(wxString::Format(wxT("Exec(%s) returned %d:"), commandLine, result));
     // The two streams are kept apart: all output lines first, then all error lines.

@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <string>
 
+#include "core/message_format.h"
 #include "core/messages.h"
 #include "os/entry_kind.h"
 #include "os/home_directory.h"
@@ -57,7 +58,7 @@ bool IsTrustedLogFile(const struct stat& file, const struct stat& dir) {
 }
 
 void WarnLogNotUsed(const wxString& path) {
-    wxLogWarning(_(Message::LogNotUsed), path);
+    wxLogWarning(TranslatedFormat(Message::LogNotUsed), path);
 }
 
 // Opens for appending as fopen's "a" would, except that a symbolic link at the path is not

@@ -8,6 +8,7 @@
 
 #include "core/abort_signal.h"
 #include "core/installation_layout.h"
+#include "core/message_format.h"
 #include "core/messages.h"
 #include "core/payload_format.h"
 #include "os/system_info.h"
@@ -35,7 +36,8 @@ RunPlan CheckSystem(const wxString& oemDir, SetupLog& log) {
         log.Write(_(Message::NoKernelRelease));
         plan.Components &= ~ComponentDriver;
     } else if (!wxDirExists(KernelHeadersDir(plan.KernelRelease))) {
-        log.Write(wxString::Format(_(Message::KernelSourcesMissing), plan.KernelRelease));
+        log.Write(
+            wxString::Format(TranslatedFormat(Message::KernelSourcesMissing), plan.KernelRelease));
         plan.Components &= ~ComponentDriver;
     }
     plan.KernelHeadersFound = (plan.Components & ComponentDriver) != 0;
@@ -48,7 +50,7 @@ RunPlan CheckSystem(const wxString& oemDir, SetupLog& log) {
     } else if (int processor = ProcessorBit(machine)) {
         plan.Platform = processor;
     } else {
-        log.Write(wxString::Format(_(Message::UnsupportedMachine), machine));
+        log.Write(wxString::Format(TranslatedFormat(Message::UnsupportedMachine), machine));
         plan.Components &= ~ComponentDriver;
     }
 

@@ -4,6 +4,7 @@ and the whole transcripts of an installation and an uninstallation made of them.
 import gettext
 import os
 import re
+import struct
 
 from sandbox import build_dir
 
@@ -62,3 +63,26 @@ def uninstall_transcript(tr, title: bytes, encoding: str = "utf-8") -> bytes:
     t = _Transcript(tr, title, encoding)
     return t.text("%s Installer", _TITLE, end="\n\n") + \
         t.text("<OEMPRODUCT> wurde vollständig von Ihrem System entfernt")
+
+
+def mo_bytes(translations) -> bytes:
+    """A compiled catalog (little-endian, as msgfmt writes on this machine) of identifier ->
+    text, the header entry ("") included as given."""
+    entries = sorted((k.encode(), v.encode()) for k, v in translations.items())
+    count = len(entries)
+    originals, translated = 28, 28 + 8 * count
+    strings = translated + 8 * count
+    tables, texts = b"", b""
+    for column in (0, 1):
+        for entry in entries:
+            tables += struct.pack("<II", len(entry[column]), strings + len(texts))
+            texts += entry[column] + b"\0"
+    return struct.pack("<7I", 0x950412de, 0, count, originals, translated, 0, strings) + \
+        tables + texts
+
+
+def changed_catalog(lang: str, changes) -> bytes:
+    """The build's catalog with some translations replaced."""
+    translations = dict(catalog(lang)._catalog)
+    translations.update(changes)
+    return mo_bytes(translations)

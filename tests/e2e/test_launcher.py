@@ -17,7 +17,8 @@ from pathlib import Path
 import pytest
 
 from bare_root import BareRoot
-from sandbox import REPO
+from sandbox import REPO, build_dir
+from test_uninstall import GERMAN, P, WORK_DIR, prepare
 
 TEMPLATE = os.path.join(REPO, "cmake", "launcher.sh.in")
 ASSEMBLE = os.path.join(REPO, "cmake", "assemble-launcher.sh")
@@ -27,8 +28,8 @@ NAMING_UNINSTALL = "/run/uninstall"  # a TMPDIR whose name holds the word
 # Each stand-in says which it is, how it was started, where, what it read (or that its input was
 # closed), which of the signals the launcher traps (hang-up, interrupt, termination) it starts with
 # ignored (none: an ignored one would stay ignored in the program), the copy the launcher named
-# for removal, and the locale it got (the launcher runs its own tools in C, the program in the
-# user's).
+# for removal, the package path it named beside it, and the locale it got (the launcher runs its
+# own tools in C, the program in the user's).
 STANDIN = r"""#!/bin/sh
 echo "%s"
 echo "argv0=$0"
@@ -38,6 +39,7 @@ if [ -e /proc/$$/fd/0 ]; then echo "stdin=$(cat)"; else echo "stdin closed"; fi
 set -- $(grep SigIgn /proc/$$/status)
 echo "signals ignored=$(( 0x$2 & 0x4003 ))"
 echo "copy=${TELVAR_SETUP_COPY-unset}"
+echo "source=${TELVAR_SETUP_SOURCE-unset}"
 echo "locale=${LC_ALL-unset} ${LANG-unset}"
 exit ${STANDIN_STATUS:-0}
 """
@@ -67,10 +69,11 @@ def private_dirs_left(root):
             if os.path.isdir(root.path(d)) for name in os.listdir(root.path(d))]
 
 
-def standin_output(arch, argv0, args, cwd="/root", stdin="stdin=", locale="unset unset"):
+def standin_output(arch, argv0, args, cwd="/root", stdin="stdin=", locale="unset unset",
+                   source="/pkg/setup"):
     """The stand-in's output as a pattern, argv0 and the copy named being the pattern argv0."""
     text = re.escape(("%s\nargv0=ARGV0\nargs=%s\ncwd=%s\n%s\nsignals ignored=0\ncopy=ARGV0\n"
-                      "locale=%s\n" % (arch, args, cwd, stdin, locale)).encode())
+                      "source=%s\nlocale=%s\n" % (arch, args, cwd, stdin, source, locale)).encode())
     return text.replace(b"ARGV0", argv0)
 
 
@@ -139,7 +142,7 @@ def test_launcher_runs_the_program_for_the_machine(tmp_path, require_root, case,
 
     assert result.stderr == b""
     assert result.returncode == 7
-    pattern = standin_output(arch, argv0.encode(), passed, stdin="stdin=typed")
+    pattern = standin_output(arch, argv0.encode(), passed, stdin="stdin=typed", source=launcher)
     assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
     private = assert_ran_from_the_named_copy(root, result.stdout)
     assert sorted(private_dirs_left(root)) == sorted([NAMING_UNINSTALL, private])
@@ -388,7 +391,22 @@ def test_launcher_passes_its_resolved_package_path(tmp_path, require_root, shell
 
     assert result.returncode == 0, result.stderr
     pattern = standin_output("x86_64", rb"/tmp/setup\.\w{6}/" + re.escape(name).encode(),
-                             "-p " + source, cwd=cwd)
+                             "-p " + source, cwd=cwd, source=source)
+    assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
+
+
+@pytest.mark.parametrize("shell", SHELLS)
+def test_launcher_is_not_misled_by_an_exported_cdpath(tmp_path, require_root, shell):
+    """A shell's cd looks a relative directory up in CDPATH and prints where it went; the package
+    path is still the launcher's, one line."""
+    root = BareRoot(str(tmp_path / "bare"), str(assemble(tmp_path)))
+    add_shell_and_cksum(root, shell)
+    os.makedirs(root.path("/opt/pkg"))
+
+    result = root.run([SHELLS[shell], "pkg/setup"], cwd="/", env={"CDPATH": "/opt"})
+
+    assert result.returncode == 0, result.stderr
+    pattern = standin_output("x86_64", rb"/tmp/setup\.\w{6}/setup", "-p /pkg/setup", cwd="/")
     assert re.fullmatch(pattern, result.stdout), result.stdout.decode()
 
 
@@ -487,3 +505,61 @@ def test_the_program_takes_the_launchers_place_and_its_signals(tmp_path, require
     result = launch.finish()
 
     assert result == (status, b"", "answer=yes\n" + said)
+
+
+# The installer itself behind the launcher, in a sandbox (the build's dynamic program finds its
+# libraries there): the launcher made from the template as the kit makes it.
+def package_with_launcher(sb, tmp_path):
+    launcher = tmp_path / "launcher"
+    other = tmp_path / "standin-i386"
+    other.write_text(STANDIN % "i386")
+    subprocess.run(["sh", ASSEMBLE, TEMPLATE, str(launcher),
+                    "x86_64=%s" % os.path.join(build_dir(), "setup"), "i386=%s" % other],
+                   check=True)
+    pkg = prepare(sb)
+    sb.copy_in(str(launcher), pkg + "/setup", 0o755)
+    return pkg
+
+
+# A command line the parser rejects drops every option, the launcher's -p with them; the run
+# then goes on in the interactive level, with the package the launcher named beside its copy.
+@pytest.mark.parametrize("args", [["--help"], ["-r"]], ids=["unknown-option", "missing-value"])
+def test_a_rejected_command_line_keeps_the_launchers_package(sandbox, tmp_path, args):
+    pkg = package_with_launcher(sandbox, tmp_path)
+
+    r = sandbox.run([pkg + "/setup", *args], env=GERMAN, cwd=WORK_DIR, stdin=b"\n\n")
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert "Usage:" in r.stderr
+    assert sandbox.read(P + "/build/linux.c") == b"int telvar;\n"
+    assert "Couldn't read payload" not in sandbox.log("root")
+
+
+COPY = "/tmp/setup.Ab3xY9/setup"
+NO_PACKAGE = "Couldn't find the package directory"
+
+# A program the launcher started (it named a copy) without a package path it can trust, and a
+# command line that names none: (case, the copy directory's mode, the package path named). An
+# unproved copy makes the path worthless, as anyone could have named it.
+UNTRUSTED = [
+    ("no-package-named", 0o700, None),
+    ("copy-not-the-launchers", 0o755, "/pkg/setup"),
+]
+
+
+@pytest.mark.parametrize("case, mode, source", UNTRUSTED, ids=[row[0] for row in UNTRUSTED])
+def test_a_launched_program_without_a_trusted_package_ends_before_any_change(sandbox, case, mode,
+                                                                             source):
+    pkg = prepare(sandbox)
+    sandbox.copy_in(os.path.join(build_dir(), "setup"), COPY, 0o700)
+    os.chmod(sandbox.host(os.path.dirname(COPY)), mode)
+    env = {**GERMAN, "TELVAR_SETUP_COPY": COPY, "TELVAR_SETUP_SOURCE": source}
+
+    r = sandbox.run([COPY, "--help"], env=env, cwd=WORK_DIR)
+
+    assert r.status == 5, r.stdout + r.stderr
+    assert r.stdout == ""
+    assert NO_PACKAGE in r.stderr
+    assert set(sandbox.changed()) <= {os.path.dirname(COPY), COPY}
+    assert not sandbox.exists(P)
+    assert sandbox.log("root") == ""

@@ -1,12 +1,15 @@
 # The language of a run: chosen from LC_ALL, LC_MESSAGES and LANG and the catalog directories
 # that the package holds, and the umlauts reaching a UTF-8 terminal intact.
+import os
 import re
+import struct
 
 import pytest
 
 import deploy_support
-from catalog import catalog, install_transcript
+from catalog import catalog, changed_catalog, install_transcript
 from payload_zip import DRIVER_BUILD, make_zip
+from sandbox import build_dir
 
 # The administrator message of a run without rights, in its three forms: the German identifier
 # itself, its corrected form from de/setup.mo, and the English text from en/setup.mo.
@@ -111,3 +114,77 @@ def test_every_line_of_an_installation_comes_from_its_catalog(sandbox, env, lang
     assert r.status == 0, r.stdout + r.stderr
     pattern = install_transcript(catalog(lang).gettext, names, interactive, SHOWN_TITLE, encoding)
     assert re.fullmatch(pattern, r.stdout_bytes), r.stdout_bytes
+
+
+# A catalog from outside the build (an OEM's own wording, a damaged copy) whose translation of a
+# format has other conversions than its identifier: the identifier is shown in its place, the
+# rest of the run stays English. The title shows where the product's name took the "%s".
+BANNER = "%s Installer"
+FOREIGN_BANNERS = ["%s %s %s %s %s %s Installer", "%s%n Installer", "%d Installer",
+                   "%s Installer %s"]
+
+
+@pytest.mark.parametrize("banner", FOREIGN_BANNERS)
+def test_a_translation_with_other_conversions_is_not_used_as_a_format(sandbox, banner):
+    pkg = sandbox.package(catalogs=BOTH)
+    run = [pkg + "/setup"]
+    as_built = sandbox.run(run, user="nobody", env={"LANG": "en_US.UTF-8"})
+    sandbox.write(pkg + "/en/setup.mo", changed_catalog("en", {BANNER: banner}))
+    result = sandbox.run(run, user="nobody", env={"LANG": "en_US.UTF-8"})
+    assert (result.status, result.stderr) == (1, "")
+    # The build's catalog translates the banner as its identifier.
+    assert result.stdout == as_built.stdout
+    assert shown(result) == "english"
+
+
+# The progress line is formatted once per file, after the earlier installation is taken apart.
+def test_a_progress_line_with_other_conversions_shows_the_identifier(sandbox):
+    sb = sandbox
+    pkg = deploy_support.prepare(sb)
+    sb.write(pkg + "/en/setup.mo", changed_catalog("en", {
+        "    Kopiere Datei %s": "    Copying file %s %s %s %s %s %s"}))
+    r = sb.run([pkg + "/setup", "-s", "-c"], env={"LANG": "en_US.UTF-8"})
+    assert r.status == 0, r.stdout + r.stderr
+    names = [f.entry for f in deploy_support.payload()]
+    assert ["    Kopiere Datei " + name for name in names] == \
+        [line for line in r.stdout.splitlines() if line.startswith("    ")]
+
+
+def damaged(change):
+    """The build's English catalog, damaged."""
+    def make():
+        data = bytearray(catalog_bytes("en"))
+        change(data)
+        return bytes(data)
+    return make
+
+
+def catalog_bytes(lang):
+    with open(os.path.join(build_dir(), lang, "setup.mo"), "rb") as mo:
+        return mo.read()
+
+
+def first_translation_offset_beyond_the_end(data):
+    translations = struct.unpack_from("<I", data, 16)[0]
+    struct.pack_into("<I", data, translations + 4, len(data) + 1000)
+
+
+# (case, the catalog's bytes): each is taken for missing, with one warning naming it.
+DAMAGED = [
+    ("cut-to-half", lambda: catalog_bytes("en")[:len(catalog_bytes("en")) // 2]),
+    ("translation-offset-beyond-the-end", damaged(first_translation_offset_beyond_the_end)),
+    ("shorter-than-its-header", lambda: catalog_bytes("en")[:20]),
+    ("another-magic-number", damaged(lambda data: data.__setitem__(slice(0, 4), b"\0\0\0\0"))),
+]
+
+
+@pytest.mark.parametrize("case, make", DAMAGED, ids=[row[0] for row in DAMAGED])
+def test_a_damaged_catalog_counts_as_missing(sandbox, case, make):
+    pkg = sandbox.package(catalogs=("de",))
+    sandbox.write(pkg + "/en/setup.mo", make())
+    result = sandbox.run([pkg + "/setup"], user="nobody", env={"LANG": "en_US.UTF-8"})
+    assert result.status == 1, result.stderr
+    assert shown(result) == "identifier"
+    warnings = [line for line in result.stderr.splitlines() if line]
+    assert len(warnings) == 1, result.stderr
+    assert "Couldn't use catalog %s/en/setup.mo" % pkg in warnings[0]
