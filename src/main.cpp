@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
     SetupApp::SetLauncherStart(RemoveLauncherCopy());
     SurviveBrokenPipe();
     FileNameArguments arguments(argc, argv);
+    SetupApp::SetUndecodableArgument(arguments.Undecodable());
     return wxEntry(argc, arguments.Argv());
 }

@@ -44,7 +44,11 @@ CommandLine ParseCommandLine(int argc, wxChar** argv) {
 }
 
 FileNameArguments::FileNameArguments(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i) Texts.push_back(PathFromBytes(argv[i]).ToStdWstring());
+    for (int i = 0; i < argc; ++i) {
+        const std::optional<wxString> path = PathFromBytes(argv[i]);
+        if (!path && !FirstUndecodable) FirstUndecodable = argv[i];
+        Texts.push_back(path.value_or(wxString(argv[i], *wxConvFileName)).ToStdWstring());
+    }
     for (std::wstring& text : Texts) Pointers.push_back(text.data());
     Pointers.push_back(nullptr);
 }

@@ -3,6 +3,7 @@
 
 #include <wx/string.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,12 @@ class FileNameArguments {
   public:
     FileNameArguments(int argc, char** argv);
     wxChar** Argv() { return Pointers.data(); }
+    // The first argument whose bytes no decoded text gives back (a name in another encoding than
+    // the locale's): as a path it would name another file, so the run must not take it.
+    const std::optional<std::string>& Undecodable() const { return FirstUndecodable; }
 
   private:
     std::vector<std::wstring> Texts;
     std::vector<wxChar*> Pointers;
+    std::optional<std::string> FirstUndecodable;
 };

@@ -100,3 +100,21 @@ TEST(RunOptions, PathArgumentsKeepTheirBytes) {
     EXPECT_EQ(FsPath(cl.OemDir), dir + "/oem");
     EXPECT_EQ(ShownPath(FsPath(cl.SourceArg)), wxString::FromUTF8(dir + "/setup"));
 }
+
+// A name in another encoding than the locale's (Latin-1 bytes under UTF-8 or with LANG unset)
+// would be decoded into another name, the path of another directory that anyone may have made:
+// it is marked, so that the run takes nothing from it.
+TEST(RunOptions, ArgumentsInAnotherEncodingAreMarked) {
+    const auto undecodable = [](std::vector<std::string> raw) {
+        std::vector<char*> argv;
+        for (std::string& argument : raw) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        return FileNameArguments(static_cast<int>(raw.size()), argv.data()).Undecodable();
+    };
+    EXPECT_EQ(undecodable({"/root/setup", "-p", "/var/tmp/treiber-f\xfcr/setup", "-r",
+                           "/media/m\xc3\xbcller"}),
+              std::optional<std::string>("/var/tmp/treiber-f\xfcr/setup"));
+    EXPECT_EQ(
+        undecodable({"/root/setup", "-p", "/var/tmp/treiber/setup", "-r", "/media/m\xc3\xbcller"}),
+        std::nullopt);
+}

@@ -12,6 +12,7 @@
 #include "branding/branding.h"
 #include "core/setup_log.h"
 #include "core/source_dir.h"
+#include "os/entry_kind.h"
 #include "os/system_info.h"
 
 SetupApp::~SetupApp() = default;
@@ -20,6 +21,15 @@ bool SetupApp::OnInit() {
     // Progress lines appear as they happen, also when the output goes to a pipe or a file.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     wxLog::SetActiveTarget(new wxLogStderr);
+    // A path whose bytes its text does not give back would name another file, which somebody
+    // else may have made: the run takes no package from there.
+    if (Undecodable) {
+        wxLogError(wxT("Couldn't use the argument %s: it is not a name in the encoding of the "
+                       "current locale; nothing was changed"),
+                   ShownPath(*Undecodable));
+        RunExitStatus = ExitCopy;
+        return true;
+    }
     CommandLine commandLine = ParseCommandLine(argc, argv);
     const std::optional<wxString> source = SourceArgument(commandLine.SourceArg, Launcher);
     if (!source) {
@@ -29,7 +39,13 @@ bool SetupApp::OnInit() {
         RunExitStatus = ExitCopy;
         return true;
     }
-    InitSourceDir(*source);
+    if (!InitSourceDir(*source)) {
+        wxLogError(
+            wxT("Couldn't use the directory of the program: its name is not in the encoding of "
+                "the current locale; nothing was changed"));
+        RunExitStatus = ExitCopy;
+        return true;
+    }
     InitLocale(Locale, GetSourceDir());
     {
         const time_t startTime = CurrentTime();

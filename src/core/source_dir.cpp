@@ -6,6 +6,7 @@
 #include <wx/stdpaths.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "os/entry_kind.h"
@@ -15,7 +16,7 @@ wxString SourceDir;
 
 // The running program as the kernel names it, decoded as file names are. Without /proc, the
 // toolkit's guess from the program's name.
-wxString ExecutablePath() {
+std::optional<wxString> ExecutablePath() {
     char target[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", target, sizeof target);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
@@ -32,10 +33,10 @@ wxString ExecutablePath() {
 }
 }  // namespace
 
-void InitSourceDir(const wxString& pathArg) {
-    SourceDir = pathArg;
-    if (SourceDir.empty()) SourceDir = ExecutablePath();
-    SourceDir = wxFileName(SourceDir).GetPath(wxPATH_GET_VOLUME);
+bool InitSourceDir(const wxString& pathArg) {
+    const std::optional<wxString> path = pathArg.empty() ? ExecutablePath() : pathArg;
+    SourceDir = path ? wxFileName(*path).GetPath(wxPATH_GET_VOLUME) : wxString();
+    return path.has_value();
 }
 
 wxString GetSourceDir() {

@@ -4,8 +4,9 @@
 #include <wx/string.h>
 
 // Sets the source directory from the -p value, which names a file inside it; an empty value
-// means the running executable.
-void InitSourceDir(const wxString& pathArg);
+// means the running executable. False, and no source directory, when the executable's path is
+// not a name in the locale's encoding: decoded, it would name another directory.
+[[nodiscard]] bool InitSourceDir(const wxString& pathArg);
 
 wxString GetSourceDir();
 

@@ -19,17 +19,17 @@ TEST(SourceDir, TakenFromTheFileArgument) {
         {"/setup", "/", "/data.zip"},
     };
     for (const auto& c : cases) {
-        InitSourceDir(c.arg);
+        EXPECT_TRUE(InitSourceDir(c.arg));
         EXPECT_EQ(GetSourceDir(), c.dir) << c.arg;
         EXPECT_EQ(SourcePath("data.zip"), c.payload) << c.arg;
     }
-    InitSourceDir("/pkg/setup");
+    EXPECT_TRUE(InitSourceDir("/pkg/setup"));
     EXPECT_EQ(SourcePath("de", "setup.mo"), "/pkg/de/setup.mo");
 }
 
 TEST(SourceDir, DefaultsToTheExecutablesDirectory) {
     char exe[PATH_MAX];
     ASSERT_NE(realpath("/proc/self/exe", exe), nullptr);
-    InitSourceDir("");
+    EXPECT_TRUE(InitSourceDir(""));
     EXPECT_EQ(GetSourceDir(), wxString(dirname(exe)));
 }

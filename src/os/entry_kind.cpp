@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -26,8 +27,11 @@ wxString ShownPath(const std::string& path) {
     return shown.empty() ? wxString::From8BitData(path.c_str()) : shown;
 }
 
-wxString PathFromBytes(const char* bytes) {
-    return wxString(bytes, *wxConvFileName);
+std::optional<wxString> PathFromBytes(const char* bytes) {
+    const wxString path(bytes, *wxConvFileName);
+    const wxCharBuffer back = path.fn_str();
+    if (!back.data() || std::strcmp(back.data(), bytes) != 0) return std::nullopt;
+    return path;
 }
 
 bool EntryExists(const wxString& path) {

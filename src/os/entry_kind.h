@@ -3,6 +3,7 @@
 
 #include <wx/string.h>
 
+#include <optional>
 #include <string>
 
 // The path as the bytes the kernel has, so that a name the locale cannot encode is still found.
@@ -14,8 +15,10 @@ wxString ShownPath(const std::string& path);
 
 // A path from outside (the command line, the environment, the kernel) decoded as FsPath encodes:
 // the toolkit decodes those in the locale's character set, which in the C locale takes each byte
-// of a UTF-8 name for a character of its own, and FsPath then names another file.
-wxString PathFromBytes(const char* bytes);
+// of a UTF-8 name for a character of its own, and FsPath then names another file. Empty when the
+// decoded path would not come back to the same bytes (a name in another encoding than the
+// locale's): that path would name another entry, which someone else may have made.
+std::optional<wxString> PathFromBytes(const char* bytes);
 
 bool EntryExists(const wxString& path);
 bool IsLink(const wxString& path);

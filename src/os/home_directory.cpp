@@ -7,6 +7,7 @@
 
 wxString HomeDirectory() {
     const char* home = getenv("HOME");
-    if (home && home[0] == '/') return PathFromBytes(home);
-    return wxT("/");
+    if (!home || home[0] != '/') return wxT("/");
+    // A HOME in another encoding than the locale's would name another directory.
+    return PathFromBytes(home).value_or(wxT("/"));
 }

@@ -48,11 +48,12 @@ TEST_P(HomeDirectoryTest, ComesFromTheEnvironmentOnly) {
 }
 
 // Unset, empty or relative HOME never leads to the account database (root's entry there is
-// /root, which a lookup would have given).
+// /root, which a lookup would have given); a HOME in another encoding than the locale's, which
+// decoded would name another directory, counts as none.
 INSTANTIATE_TEST_SUITE_P(Cases, HomeDirectoryTest,
                          testing::Values(HomeCase{"/home/anna", "/home/anna"}, HomeCase{"/", "/"},
                                          HomeCase{"/home/j\xc3\xbcrgen", "/home/j\xc3\xbcrgen"},
-                                         HomeCase{nullptr, "/"}, HomeCase{"", "/"},
-                                         HomeCase{"relative/dir", "/"}));
+                                         HomeCase{"/home/j\xfcrgen", "/"}, HomeCase{nullptr, "/"},
+                                         HomeCase{"", "/"}, HomeCase{"relative/dir", "/"}));
 
 }  // namespace

@@ -92,7 +92,7 @@ class PayloadCopyTest : public testing::Test {
         fs::create_directories(Base / "work");
         InWork.emplace(Base / "work");
         SavedUmask = umask(022);
-        InitSourceDir(wxString((Base / "pkg" / "setup").string()));
+        EXPECT_TRUE(InitSourceDir(wxString((Base / "pkg" / "setup").string())));
 
         Log.emplace(wxString((Base / "home" / "setup.log").string()), time(nullptr));
         Plan.Components = ComponentDriver | ComponentConsoleTools;

@@ -15,9 +15,9 @@ class WithPackageDir : public testing::Test {
   protected:
     WithPackageDir() : Home("HOME", Scratch.Path().c_str()) {
         wxMkdir(Package);
-        InitSourceDir(Package + "/setup");
+        EXPECT_TRUE(InitSourceDir(Package + "/setup"));
     }
-    ~WithPackageDir() override { InitSourceDir(wxEmptyString); }
+    ~WithPackageDir() override { EXPECT_TRUE(InitSourceDir(wxEmptyString)); }
 
     ScratchDir Scratch;
     ScopedEnv Home;

@@ -68,6 +68,41 @@ def test_a_failure_with_such_a_name_stays_in_the_log_without_a_locale(sandbox):
     assert b": Couldn't read payload /root/Treiber f?r ISDN/data.zip\n" in log, log
 
 
+LATIN1_PACKAGE = "/var/tmp/treiber-f\udcfcr"  # "ü" as the one byte FC of Latin-1
+UTF8_TWIN = "/var/tmp/treiber-f\u00fcr"  # the same name in UTF-8: another directory
+
+
+# A package directory whose name is not in the locale's encoding would be decoded into the name
+# of another directory, which any user may make: the run stops before anything changes and
+# takes nothing from either.
+@pytest.mark.parametrize("lang", [None, "C.UTF-8"], ids=["LANG unset", "C.UTF-8"])
+@pytest.mark.parametrize("started, reason", [
+    ("by its path", "Couldn't use the argument /var/tmp/treiber-f"),
+    ("in the package", "Couldn't use the directory of the program"),
+    ("with -p", "Couldn't use the argument /var/tmp/treiber-f"),
+])
+def test_package_in_a_directory_named_in_another_encoding_is_not_used(sandbox, lang, started,
+                                                                      reason):
+    sb = sandbox
+    pkg = sb.package(data_zip=archive(), path=LATIN1_PACKAGE)
+    twin = sb.package(data_zip=archive(), path=UTF8_TWIN)
+    for path in (twin, twin + "/data.zip", twin + "/setup"):
+        sb.chown(path, 65534, 65534)
+    argv, cwd = [pkg + "/setup"], "/"
+    if started == "in the package":
+        argv, cwd = ["./setup"], pkg
+    elif started == "with -p":
+        sb.copy_in(os.path.join(build_dir(), "setup"), "/srv/elsewhere/setup", 0o755)
+        argv = ["/srv/elsewhere/setup", "-p", pkg + "/setup"]
+
+    r = sb.run(argv + ["-s", "-c"], env={"LANG": lang}, cwd=cwd)
+
+    assert r.status == 5, r.stdout + r.stderr
+    assert reason in r.stderr and "nothing was changed" in r.stderr, r.stderr
+    assert r.stdout == ""
+    assert not sb.exists(P)
+
+
 # A package unpacked below a directory whose name holds "uninstall" installs: only the program's
 # own name chooses the mode.
 @pytest.mark.parametrize("directory", ["/root/uninstalled-old-drivers/telvar-2.1",
