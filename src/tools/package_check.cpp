@@ -18,6 +18,7 @@
 #include <set>
 
 #include "core/installation_layout.h"
+#include "core/message_catalog.h"
 #include "core/payload_format.h"
 #include "payload/bit_ranges.h"
 #include "payload/payload_archive.h"
@@ -83,6 +84,7 @@ class PackageCheck {
     void CheckInstaller(const wxString& path, mode_t mode);
     void ReadInstaller(const wxString& path);
     void CheckOemInfo();
+    void CheckCatalog(const wxString& path, const wxString& name);
     void CheckChecksums();
     bool ReadPayload();
     void CheckPayloadReadsWhole();
@@ -164,6 +166,11 @@ std::string ReadHead(const wxString& path, size_t count) {
     return head;
 }
 
+std::string ReadWhole(const wxString& path) {
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 bool IsCatalog(const std::string& head) {
     if (head.size() < 4) return false;
     uint32_t magic;
@@ -208,13 +215,19 @@ void PackageCheck::CheckFile(const wxString& name) {
     }
     if (wxString(name) == InstallerName)
         CheckInstaller(path, info.st_mode);
-    else if (wxString(name).EndsWith(".mo") && !IsCatalog(ReadHead(path, 4)))
-        Found.push_back(wxString::Format("%s is not a message catalog", name));
+    else if (wxString(name).EndsWith(".mo"))
+        CheckCatalog(path, name);
 }
 
-std::string ReadWhole(const wxString& path) {
-    std::ifstream in(path.fn_str(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The installer takes a catalog that is cut short or damaged for a missing one.
+void PackageCheck::CheckCatalog(const wxString& path, const wxString& name) {
+    if (!IsCatalog(ReadHead(path, 4)))
+        Found.push_back(wxString::Format("%s is not a message catalog", name));
+    else if (!IsWholeCatalog(ReadWhole(path)))
+        Found.push_back(
+            wxString::Format("%s is damaged (its tables or texts reach past its end); "
+                             "the installer shows its German texts instead",
+                             name));
 }
 
 // A launcher's table is checked against its file; each of its programs must be static.

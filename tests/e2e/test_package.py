@@ -96,6 +96,23 @@ def test_check_names_what_each_machine_and_choice_lacks(tmp_path, dropped_source
     assert result.stderr == ""
 
 
+# A catalog cut short keeps its magic number; the installer would take it for a missing one.
+def test_check_finds_a_damaged_catalog(tmp_path):
+    pkg, _ = package(tmp_path)
+    catalog = pkg / "en/setup.mo"
+    catalog.write_bytes(catalog.read_bytes()[:len(catalog.read_bytes()) // 2])
+
+    result = mkpayload("--check", pkg)
+
+    assert result.returncode == 1
+    assert result.stdout.splitlines() == [
+        f"mkpayload: {pkg}: en/setup.mo is damaged (its tables or texts reach past its end);"
+        " the installer shows its German texts instead",
+        f"mkpayload: {pkg}: en/setup.mo does not match SHA256SUMS",
+        f"mkpayload: {pkg}: not ready to ship: 2 problems",
+    ]
+
+
 def test_check_finds_a_changed_file_and_a_payload_that_does_not_read_whole(tmp_path):
     pkg, _ = package(tmp_path)
     archive = bytearray((pkg / "data.zip").read_bytes())
