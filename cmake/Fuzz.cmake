@@ -3,7 +3,8 @@
 if(NOT SETUP_FUZZ)
   return()
 endif()
-set(SETUP_FUZZ_TARGETS archive_directory entry_data entry_name manifest oem_title inittab)
+set(SETUP_FUZZ_TARGETS archive_directory entry_data entry_name manifest oem_title inittab
+  message_catalog)
 foreach(name ${SETUP_FUZZ_TARGETS})
   add_executable(fuzz_${name} fuzz/${name}.cpp)
   target_include_directories(fuzz_${name} PRIVATE fuzz src)
