@@ -7,10 +7,12 @@
 #include "app/launcher_copy.h"
 #include "app/process_guard.h"
 #include "app/setup_app.h"
+#include "os/entry_kind.h"
 
 wxIMPLEMENT_APP_NO_MAIN(SetupApp);
 
 int main(int argc, char** argv) {
+    UseUtf8FileNames();
     OpenMissingStandardDescriptors();
     SetupApp::SetLauncherStart(RemoveLauncherCopy());
     SurviveBrokenPipe();

@@ -31,8 +31,8 @@ class FileNameArguments {
   public:
     FileNameArguments(int argc, char** argv);
     wxChar** Argv() { return Pointers.data(); }
-    // The first argument whose bytes no decoded text gives back (a name in another encoding than
-    // the locale's): as a path it would name another file, so the run must not take it.
+    // The first argument whose bytes no decoded text gives back (a name that is not UTF-8): as a
+    // path it would name another file, so the run must not take it.
     const std::optional<std::string>& Undecodable() const { return FirstUndecodable; }
 
   private:

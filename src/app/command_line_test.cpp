@@ -101,10 +101,10 @@ TEST(RunOptions, PathArgumentsKeepTheirBytes) {
     EXPECT_EQ(ShownPath(FsPath(cl.SourceArg)), wxString::FromUTF8(dir + "/setup"));
 }
 
-// A name in another encoding than the locale's (Latin-1 bytes under UTF-8 or with LANG unset)
-// would be decoded into another name, the path of another directory that anyone may have made:
-// it is marked, so that the run takes nothing from it.
-TEST(RunOptions, ArgumentsInAnotherEncodingAreMarked) {
+// A name that is not UTF-8 (Latin-1 bytes, in any locale) would be decoded into another name,
+// the path of another directory that anyone may have made: it is marked, so that the run takes
+// nothing from it.
+TEST(RunOptions, ArgumentsNotInUtf8AreMarked) {
     const auto undecodable = [](std::vector<std::string> raw) {
         std::vector<char*> argv;
         for (std::string& argument : raw) argv.push_back(argument.data());

@@ -24,8 +24,8 @@ bool SetupApp::OnInit() {
     // A path whose bytes its text does not give back would name another file, which somebody
     // else may have made: the run takes no package from there.
     if (Undecodable) {
-        wxLogError(wxT("Couldn't use the argument %s: it is not a name in the encoding of the "
-                       "current locale; nothing was changed"),
+        wxLogError(wxT("Couldn't use the argument %s: it is not a UTF-8 name; nothing was "
+                       "changed"),
                    ShownPath(*Undecodable));
         RunExitStatus = ExitCopy;
         return true;
@@ -41,8 +41,8 @@ bool SetupApp::OnInit() {
     }
     if (!InitSourceDir(*source)) {
         wxLogError(
-            wxT("Couldn't use the directory of the program: its name is not in the encoding of "
-                "the current locale; nothing was changed"));
+            wxT("Couldn't use the directory of the program: its name is not UTF-8; nothing was "
+                "changed"));
         RunExitStatus = ExitCopy;
         return true;
     }

@@ -27,6 +27,10 @@ wxString ShownPath(const std::string& path) {
     return shown.empty() ? wxString::From8BitData(path.c_str()) : shown;
 }
 
+void UseUtf8FileNames() {
+    wxConvFileName = &wxConvUTF8;
+}
+
 std::optional<wxString> PathFromBytes(const char* bytes) {
     const wxString path(bytes, *wxConvFileName);
     const wxCharBuffer back = path.fn_str();

@@ -13,11 +13,17 @@ std::string FsPath(const wxString& path);
 // The path for messages: in the locale's encoding where it can be, else byte by byte.
 wxString ShownPath(const std::string& path);
 
+// File names are taken as UTF-8 bytes in every locale, so that a path decoded at the start names
+// the same file after the run has chosen the locale of its messages (whose character set may be
+// another), and a name that is not UTF-8 is never read as another name. Called before any path
+// is decoded.
+void UseUtf8FileNames();
+
 // A path from outside (the command line, the environment, the kernel) decoded as FsPath encodes:
 // the toolkit decodes those in the locale's character set, which in the C locale takes each byte
 // of a UTF-8 name for a character of its own, and FsPath then names another file. Empty when the
-// decoded path would not come back to the same bytes (a name in another encoding than the
-// locale's): that path would name another entry, which someone else may have made.
+// decoded path would not come back to the same bytes (a name that is not UTF-8): that path would
+// name another entry, which someone else may have made.
 std::optional<wxString> PathFromBytes(const char* bytes);
 
 bool EntryExists(const wxString& path);

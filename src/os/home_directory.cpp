@@ -8,6 +8,6 @@
 wxString HomeDirectory() {
     const char* home = getenv("HOME");
     if (!home || home[0] != '/') return wxT("/");
-    // A HOME in another encoding than the locale's would name another directory.
+    // A HOME that is not UTF-8 would name another directory.
     return PathFromBytes(home).value_or(wxT("/"));
 }

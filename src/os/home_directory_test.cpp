@@ -48,8 +48,8 @@ TEST_P(HomeDirectoryTest, ComesFromTheEnvironmentOnly) {
 }
 
 // Unset, empty or relative HOME never leads to the account database (root's entry there is
-// /root, which a lookup would have given); a HOME in another encoding than the locale's, which
-// decoded would name another directory, counts as none.
+// /root, which a lookup would have given); a HOME that is not UTF-8, which decoded would name
+// another directory, counts as none.
 INSTANTIATE_TEST_SUITE_P(Cases, HomeDirectoryTest,
                          testing::Values(HomeCase{"/home/anna", "/home/anna"}, HomeCase{"/", "/"},
                                          HomeCase{"/home/j\xc3\xbcrgen", "/home/j\xc3\xbcrgen"},

@@ -68,14 +68,22 @@ def test_a_failure_with_such_a_name_stays_in_the_log_without_a_locale(sandbox):
     assert b": Couldn't read payload /root/Treiber f?r ISDN/data.zip\n" in log, log
 
 
-LATIN1_PACKAGE = "/var/tmp/treiber-f\udcfcr"  # "ü" as the one byte FC of Latin-1
-UTF8_TWIN = "/var/tmp/treiber-f\u00fcr"  # the same name in UTF-8: another directory
+LATIN1_NAME = "/var/tmp/treiber-f\udcfcr"  # "ü" as the one byte FC of Latin-1
+UTF8_NAME = "/var/tmp/treiber-f\u00fcr"  # the same name in UTF-8: another directory
 
 
-# A package directory whose name is not in the locale's encoding would be decoded into the name
-# of another directory, which any user may make: the run stops before anything changes and
-# takes nothing from either.
-@pytest.mark.parametrize("lang", [None, "C.UTF-8"], ids=["LANG unset", "C.UTF-8"])
+def twin_of_another_user(sb, path):
+    twin = sb.package(data_zip=archive(), path=path)
+    sb.write(twin + "/setup", "#!/bin/sh\necho another user's uninstaller\n", mode=0o755)
+    for entry in (twin, twin + "/data.zip", twin + "/setup"):
+        sb.chown(entry, 65534, 65534)
+
+
+# File names are UTF-8 in every locale. A package directory whose name is not (Latin-1 bytes)
+# would otherwise be decoded into the name of its UTF-8 twin, which any user may make: the run
+# stops before anything changes and takes nothing from either. de_DE is a Latin-1 locale.
+@pytest.mark.parametrize("lang", [None, "C.UTF-8", "de_DE"], ids=["LANG unset", "C.UTF-8",
+                                                                   "de_DE"])
 @pytest.mark.parametrize("started, reason", [
     ("by its path", "Couldn't use the argument /var/tmp/treiber-f"),
     ("in the package", "Couldn't use the directory of the program"),
@@ -84,10 +92,8 @@ UTF8_TWIN = "/var/tmp/treiber-f\u00fcr"  # the same name in UTF-8: another direc
 def test_package_in_a_directory_named_in_another_encoding_is_not_used(sandbox, lang, started,
                                                                       reason):
     sb = sandbox
-    pkg = sb.package(data_zip=archive(), path=LATIN1_PACKAGE)
-    twin = sb.package(data_zip=archive(), path=UTF8_TWIN)
-    for path in (twin, twin + "/data.zip", twin + "/setup"):
-        sb.chown(path, 65534, 65534)
+    pkg = sb.package(data_zip=archive(), path=LATIN1_NAME)
+    twin_of_another_user(sb, UTF8_NAME)
     argv, cwd = [pkg + "/setup"], "/"
     if started == "in the package":
         argv, cwd = ["./setup"], pkg
@@ -101,6 +107,19 @@ def test_package_in_a_directory_named_in_another_encoding_is_not_used(sandbox, l
     assert reason in r.stderr and "nothing was changed" in r.stderr, r.stderr
     assert r.stdout == ""
     assert not sb.exists(P)
+
+
+# A package in a UTF-8 named directory, run in a Latin-1 locale, whose messages are written in
+# Latin-1: its files still come from its own directory, never from the Latin-1 twin.
+def test_a_latin1_locale_takes_the_package_from_its_own_directory(sandbox):
+    sb = sandbox
+    pkg = sb.package(data_zip=archive(), path=UTF8_NAME)
+    twin_of_another_user(sb, LATIN1_NAME)
+
+    r = sb.run([pkg + "/setup", "-s", "-c"], env={"LANG": "de_DE"})
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read(P + "/uninstall") == sb.read(pkg + "/setup")
 
 
 # A package unpacked below a directory whose name holds "uninstall" installs: only the program's
