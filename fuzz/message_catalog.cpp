@@ -1,5 +1,5 @@
-// The check of a package's message catalog, and the toolkit's reading of a catalog that passes
-// it: what the check lets through loads and answers every lookup the installer makes (it has no
+// The checks of a package's message catalog, and the toolkit's reading of a catalog that passes
+// them: what they let through loads and answers every lookup the installer makes (it has no
 // plural forms: the toolkit's plural lookup in a catalog without them does not hold), and every
 // translation a format takes keeps its identifier's conversions.
 #include "core/message_catalog.h"
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    if (!IsWholeCatalog(bytes)) return 0;
+    if (!IsWholeCatalog(bytes) || !KeepsItsFormats(bytes)) return 0;
     wxCharBuffer buffer(size);
     memcpy(buffer.data(), data, size);
     wxTranslations translations;

@@ -123,13 +123,22 @@ class RunLanguageLoader : public wxTranslationsLoader {
         if (Rejected.count(path) != 0) return nullptr;
         std::string bytes;
         if (!ReadCatalogFile(path, bytes) || !IsWholeCatalog(bytes)) {
-            Rejected.insert(path);
-            wxLogWarning(wxT("Couldn't use catalog %s: it is not a whole message catalog"), path);
-            return nullptr;
+            return Rejection(path,
+                             wxT("Couldn't use catalog %s: it is not a whole message catalog"));
+        }
+        if (!KeepsItsFormats(bytes)) {
+            return Rejection(path, wxT("Couldn't use catalog %s: a translation in it does not keep "
+                                       "the formatting codes of its original"));
         }
         wxCharBuffer data(bytes.size());
         std::copy(bytes.begin(), bytes.end(), data.data());
         return wxMsgCatalog::CreateFromData(data, domain);
+    }
+
+    wxMsgCatalog* Rejection(const wxString& path, const wxChar* warning) const {
+        Rejected.insert(path);
+        wxLogWarning(warning, path);
+        return nullptr;
     }
 
     wxString Language;

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "testing/mo_bytes.h"
+#include "testing/scratch.h"
 
 namespace {
 std::string Catalog() {
@@ -132,6 +134,58 @@ TEST(MessageCatalog, OnlyACatalogWhoseTablesAndStringsLieInsideIsWhole) {
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(IsWholeCatalog(c.Bytes()), c.Whole);
+    }
+}
+
+// The toolkit parses the header's plural formula as it loads a catalog, by recursion as deep as
+// the formula nests.
+TEST(MessageCatalog, APluralFormulaLongerThanALanguageNeedsIsNoCatalog) {
+    const std::string arabic =
+        "Plural-Forms: nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && "
+        "n%100<=10 ? 3 : n%100>=11 ? 4 : 5;\n";
+    const std::string nested = "Plural-Forms: nplurals=2; plural=" + std::string(300, '(') + "n" +
+                               std::string(300, ')') + ";\n";
+    EXPECT_TRUE(IsWholeCatalog(MoBytes({{"", std::string(MoHeader) + arabic}})));
+    EXPECT_FALSE(IsWholeCatalog(MoBytes({{"", std::string(MoHeader) + nested}})));
+}
+
+// The toolkit takes its own printf formats from the package's catalog too: a translation that
+// does not keep its identifier's conversions makes the whole catalog unusable.
+TEST(MessageCatalog, EveryTranslationMustKeepItsConversions) {
+    const struct {
+        const char* Name;
+        std::map<std::string, std::string> Translations;
+        bool Kept;
+    } Cases[] = {
+        {"this program's texts", {{"    Kopiere Datei %s", "    Copying file %s"}}, true},
+        {"the toolkit's suffix", {{" (error %ld: %s)", " (Fehler %ld: %s)"}}, true},
+        {"the suffix reordered", {{" (error %ld: %s)", " (Fehler %s: %ld)"}}, false},
+        {"one conversion too many", {{"    Kopiere Datei %s", "    Copying %s %s"}}, false},
+        {"a conversion in a plain text", {{"Ja", "%n"}}, false},
+        {"a percent sign as text", {{"100%% fertig", "100%% done"}}, true},
+        {"plural forms, each of either identifier",
+         {{std::string("%d Datei\0%d Dateien", 19), std::string("%d file\0%d files", 16)}},
+         true},
+        {"a plural form of its own",
+         {{std::string("%d Datei\0%d Dateien", 19), std::string("%d file\0%s files", 16)}},
+         false},
+        {"a header with a percent sign", {{"", std::string(MoHeader) + "X-Note: 100% %s\n"}}, true},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string bytes = MoBytes(c.Translations);
+        ASSERT_TRUE(IsWholeCatalog(bytes));
+        EXPECT_EQ(KeepsItsFormats(bytes), c.Kept);
+    }
+}
+
+TEST(MessageCatalog, TheBuildsOwnCatalogsKeepTheirFormats) {
+    for (const char* language : {"de", "en"}) {
+        SCOPED_TRACE(language);
+        const std::string bytes =
+            ReadFile(std::string(SETUP_CATALOG_DIR) + "/" + language + "/setup.mo");
+        ASSERT_TRUE(IsWholeCatalog(bytes));
+        EXPECT_TRUE(KeepsItsFormats(bytes));
     }
 }
 }  // namespace

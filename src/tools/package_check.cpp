@@ -228,6 +228,12 @@ void PackageCheck::CheckCatalog(const wxString& path, const wxString& name) {
             wxString::Format("%s is damaged (its tables or texts reach past its end); "
                              "the installer shows its German texts instead",
                              name));
+    else if (!KeepsItsFormats(ReadWhole(path)))
+        Found.push_back(
+            wxString::Format("%s has a translation that does not keep the formatting "
+                             "codes of its original; the installer shows its German "
+                             "texts instead",
+                             name));
 }
 
 // A launcher's table is checked against its file; each of its programs must be static.

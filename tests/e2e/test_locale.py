@@ -116,25 +116,35 @@ def test_every_line_of_an_installation_comes_from_its_catalog(sandbox, env, lang
     assert re.fullmatch(pattern, r.stdout_bytes), r.stdout_bytes
 
 
-# A catalog from outside the build (an OEM's own wording, a damaged copy) whose translation of a
-# format has other conversions than its identifier: the identifier is shown in its place, the
-# rest of the run stays English. The title shows where the product's name took the "%s".
+# A catalog from outside the build (an OEM's own wording, a damaged copy) with a translation whose
+# conversions are not its identifier's: the toolkit would take it as a format too, so the catalog
+# counts as missing, with one warning, and the identifiers are shown.
 BANNER = "%s Installer"
 FOREIGN_BANNERS = ["%s %s %s %s %s %s Installer", "%s%n Installer", "%d Installer",
                    "%s Installer %s"]
 
 
 @pytest.mark.parametrize("banner", FOREIGN_BANNERS)
-def test_a_translation_with_other_conversions_is_not_used_as_a_format(sandbox, banner):
+def test_a_translation_with_other_conversions_makes_the_catalog_unusable(sandbox, banner):
     pkg = sandbox.package(catalogs=BOTH)
-    run = [pkg + "/setup"]
-    as_built = sandbox.run(run, user="nobody", env={"LANG": "en_US.UTF-8"})
     sandbox.write(pkg + "/en/setup.mo", changed_catalog("en", {BANNER: banner}))
-    result = sandbox.run(run, user="nobody", env={"LANG": "en_US.UTF-8"})
-    assert (result.status, result.stderr) == (1, "")
-    # The build's catalog translates the banner as its identifier.
-    assert result.stdout == as_built.stdout
-    assert shown(result) == "english"
+    result = sandbox.run([pkg + "/setup"], user="nobody", env={"LANG": "en_US.UTF-8"})
+    assert result.status == 1, result.stderr
+    assert shown(result) == "identifier"
+    warnings = [line for line in result.stderr.splitlines() if line]
+    assert len(warnings) == 1 and "Couldn't use catalog %s/en/setup.mo" % pkg in warnings[0], \
+        result.stderr
+
+
+# The toolkit's own suffix of every system error it logs is a format from the package's catalog
+# too: with /usr/lib read-only the first directory that cannot be made formats it, mid-copy.
+def test_the_toolkits_own_formats_never_come_from_a_bad_catalog(sandbox):
+    sb = sandbox
+    pkg = deploy_support.prepare(sb)
+    sb.write(pkg + "/en/setup.mo", changed_catalog("en", {" (error %ld: %s)": " (error %s: %ld)"}))
+    r = sb.run([pkg + "/setup", "-s", "-c"], env={"LANG": "en_US.UTF-8"}, read_only=["/usr/lib"])
+    assert r.status == 5, r.stdout + r.stderr
+    assert "(error 30: Read-only file system)" in r.stderr
 
 
 # The progress line is formatted once per file, after the earlier installation is taken apart.
