@@ -1,13 +1,13 @@
 """The post-installation phase end to end: installed files, backup tree, links, udev rules, the
 driver block and the phase's result."""
 
-import errno
 import stat
 
 import pytest
 
 from deploy_support import (BUILD, FAILURE_REPORT, HEADERS, KERNEL_RELEASE, PRODUCT, calls,
                             exec_results, expected_text, install, log_entries, prepare)
+from test_whole_files import fill_the_disk
 
 UDEV_RULES = "/etc/udev/rules.d/10-telvar.rules"
 
@@ -268,15 +268,6 @@ def test_links_that_cannot_be_made_are_logged(sandbox, read_only, in_the_way, un
         assert not sb.exists(link)
 
 
-def fill(path):
-    with open(path, "wb", buffering=0) as f:
-        try:
-            while True:
-                f.write(b"\0" * 4096)
-        except OSError as e:
-            assert e.errno == errno.ENOSPC
-
-
 @pytest.mark.parametrize("full, system_header, status, unwritten", [
     ("/usr/include", True, 6, "/usr/include/capi20.h"),
     ("/usr/include", False, 0, "/usr/include/capi20.h"),
@@ -288,7 +279,7 @@ def test_files_a_full_disk_kept_out_are_logged(sandbox, full, system_header, sta
     sb.mount_tmpfs(full, "64k")
     if system_header:
         sb.write("/usr/include/capi20.h", "/* system capi20.h */\n")
-    fill(sb.host(full + "/filler"))
+    fill_the_disk(sb.host(full + "/filler"))
 
     r = install(sb, pkg, "-c")
 
