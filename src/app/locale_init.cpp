@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -160,6 +161,9 @@ int RunLanguage(const wxLanguageInfo* user, const wxString& sourceDir) {
 // The package's catalog directories are searched before the system's; the results of Init and
 // AddCatalog say nothing useful (a German run needs no catalog at all) and are not looked at.
 void InitLocale(wxLocale& locale, const wxString& sourceDir) {
+    // The toolkit would also look for its own catalog, whose formats it uses unchecked, in the
+    // directories LC_PATH names; a user's environment kept by su or sudo -E would name them.
+    unsetenv("LC_PATH");
     const wxLanguageInfo* user = UserLanguage();
     int language = RunLanguage(user, sourceDir);
     const wxString catalogLanguage = language == wxLANGUAGE_DEFAULT

@@ -1,6 +1,8 @@
 // The checks of a compiled message catalog: its layout, and the formats its translations keep.
 #include "core/message_catalog.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,6 +17,8 @@ const size_t HeaderSize = 7 * 4;
 // A table entry: the string's length, then its offset.
 const uint64_t EntrySize = 2 * 4;
 const char PluralFormsField[] = "Plural-Forms:";
+// As the toolkit looks for it: the first such text in the header.
+const char CharsetField[] = "Content-Type: text/plain; charset=";
 // The longest formula a language needs is about half this.
 const size_t PluralFormsLimit = 256;
 
@@ -68,19 +72,45 @@ Layout LayoutOf(const std::string& bytes) {
     return {swapped, Word(bytes, 8, swapped), Word(bytes, 12, swapped), Word(bytes, 16, swapped)};
 }
 
+// The header's text, where the toolkit reads it: the first entry's translation, when that entry's
+// identifier is empty; otherwise there is none.
+std::string HeaderOf(const std::string& bytes, const Layout& layout) {
+    if (!EntryString(bytes, layout.Originals, 0, layout.Swapped).empty()) return std::string();
+    return EntryString(bytes, layout.Translations, 0, layout.Swapped);
+}
+
+bool IsIso8859(const std::string& charset) {
+    const std::string prefix = "iso-8859-";
+    const std::string part = charset.substr(std::min(prefix.size(), charset.size()));
+    return charset.compare(0, prefix.size(), prefix) == 0 && !part.empty() && part.size() <= 2 &&
+           part.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The toolkit decodes every string in the character set the header names. The conversions are
+// looked for in the bytes, which is right only where '%' and the letters are ASCII's bytes: in
+// UTF-8 and ASCII (what msgfmt writes) and the ISO 8859 sets, or where no set is named.
+bool AsciiCompatibleCharset(const std::string& header) {
+    const size_t at = header.find(CharsetField);
+    if (at == std::string::npos) return true;
+    const size_t start = at + sizeof CharsetField - 1;
+    const size_t end = header.find_first_of("\r\n", start);
+    std::string charset = header.substr(start, end == std::string::npos ? end : end - start);
+    while (!charset.empty() && (charset.back() == ' ' || charset.back() == '\t')) {
+        charset.pop_back();
+    }
+    for (char& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return charset.empty() || charset == "charset" || charset == "utf-8" || charset == "utf8" ||
+           charset == "us-ascii" || charset == "ascii" || charset == "ansi_x3.4-1968" ||
+           IsIso8859(charset);
+}
+
 // The toolkit parses the header's plural formula as it loads the catalog, by recursion as deep
 // as the formula nests: a formula longer than any language needs is no formula.
-bool PluralFormsBounded(const std::string& bytes, const Layout& layout) {
-    for (uint32_t index = 0; index < layout.Count; ++index) {
-        if (!EntryString(bytes, layout.Originals, index, layout.Swapped).empty()) continue;
-        const std::string header = EntryString(bytes, layout.Translations, index, layout.Swapped);
-        const size_t start = header.find(PluralFormsField);
-        if (start == std::string::npos) continue;
-        const size_t end = header.find('\n', start);
-        const size_t length = (end == std::string::npos ? header.size() : end) - start;
-        if (length > PluralFormsLimit) return false;
-    }
-    return true;
+bool PluralFormsBounded(const std::string& header) {
+    const size_t start = header.find(PluralFormsField);
+    if (start == std::string::npos) return true;
+    const size_t end = header.find('\n', start);
+    return (end == std::string::npos ? header.size() : end) - start <= PluralFormsLimit;
 }
 }  // namespace
 
@@ -91,11 +121,12 @@ bool IsWholeCatalog(const std::string& bytes) {
     const Layout layout = LayoutOf(bytes);
     return layout.Count > 0 && TableInside(bytes, layout.Originals, layout.Count, layout.Swapped) &&
            TableInside(bytes, layout.Translations, layout.Count, layout.Swapped) &&
-           PluralFormsBounded(bytes, layout);
+           PluralFormsBounded(HeaderOf(bytes, layout));
 }
 
 bool KeepsItsFormats(const std::string& bytes) {
     const Layout layout = LayoutOf(bytes);
+    if (!AsciiCompatibleCharset(HeaderOf(bytes, layout))) return false;
     for (uint32_t index = 0; index < layout.Count; ++index) {
         const std::vector<std::string> originals =
             Parts(EntryString(bytes, layout.Originals, index, layout.Swapped));

@@ -170,6 +170,20 @@ TEST(MessageCatalog, EveryTranslationMustKeepItsConversions) {
          {{std::string("%d Datei\0%d Dateien", 19), std::string("%d file\0%s files", 16)}},
          false},
         {"a header with a percent sign", {{"", std::string(MoHeader) + "X-Note: 100% %s\n"}}, true},
+        // The toolkit decodes the strings in the header's character set, where '%' may be
+        // another byte: the bytes the check reads must be ASCII's there.
+        {"written in Latin-1",
+         {{"", "Content-Type: text/plain; charset=ISO-8859-1\n"}, {"Ja", "S\xed"}},
+         true},
+        {"written in EBCDIC",
+         {{"", "Content-Type: text/plain; charset=IBM037\n"}, {"Ja", "\xe8\x85\xa2"}},
+         false},
+        {"another charset= before the toolkit's",
+         {{"", "X-Note: charset=UTF-8\nContent-Type: text/plain; charset=IBM037\n"}},
+         false},
+        {"a set the toolkit does not know",
+         {{"", "Content-Type: text/plain; charset=ISO-8859-1x\n"}},
+         false},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.Name);

@@ -168,8 +168,8 @@ void PayloadCopy::MakeTargetDir(long directory) {
 }
 
 // A directory entry, an entry stored as a link or anything else that is not a file, a name that
-// would stand for the target directory itself or its parent, a name whose bytes the locale cannot
-// decode, and the record of temporary names are never created as files. The file takes its name
+// would stand for the target directory itself or its parent, a name whose bytes are not UTF-8,
+// and the record of temporary names are never created as files. The file takes its name
 // only when it is whole, so a failed or damaged entry leaves the target as it was, and a running
 // program or a mapped library goes on with its old file. A written file waits in the group.
 CopyOutcome PayloadCopy::CopyEntry(const SelectedEntry& selected) {

@@ -550,13 +550,9 @@ TEST_F(PayloadCopyTest, DamagedPayloadFailsTheCopy) {
     }
 }
 
-// A name the locale cannot decode (here a Latin-1 byte in the UTF-8 locale the tests run in) is
-// reported with what can be shown of it, never skipped in silence. A single-byte locale (tests
-// started without LANG) decodes every byte, so there is no such name to try.
+// A name that is not a file name (here a Latin-1 byte, which is no UTF-8, in any locale) is
+// reported with what can be shown of it, never skipped in silence.
 TEST_F(PayloadCopyTest, UndecodableNameIsACreateFailure) {
-    if (wxConvLocal.ToWChar(nullptr, 0, "\xe9", 1) != wxCONV_FAILED) {
-        GTEST_SKIP() << "the locale decodes every byte";
-    }
     WriteZip(Archive(), {{"1/1/0/cafX", "latin"}, {"1/1/0/plain", "p"}, {"1/4/0/guiX", "g"}});
     std::string bytes = ReadFile(Archive());
     for (const char* name : {"cafX", "guiX"}) {

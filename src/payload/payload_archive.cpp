@@ -21,7 +21,7 @@ const size_t ReadAhead = 64 * 1024;
 }  // namespace
 
 size_t EntryNameConv::ToWChar(wchar_t* dst, size_t dstLen, const char* src, size_t srcLen) const {
-    size_t decoded = wxConvLocal.ToWChar(dst, dstLen, src, srcLen);
+    size_t decoded = wxConvFileName->ToWChar(dst, dstLen, src, srcLen);
     if (decoded != wxCONV_FAILED) return decoded;
     // Byte by byte; the terminating NUL counts when the length was left to be found.
     size_t length = srcLen == wxNO_LEN ? strlen(src) + 1 : srcLen;
@@ -35,7 +35,7 @@ size_t EntryNameConv::ToWChar(wchar_t* dst, size_t dstLen, const char* src, size
 }
 
 size_t EntryNameConv::FromWChar(char* dst, size_t dstLen, const wchar_t* src, size_t srcLen) const {
-    return wxConvLocal.FromWChar(dst, dstLen, src, srcLen);
+    return wxConvFileName->FromWChar(dst, dstLen, src, srcLen);
 }
 
 bool IsUndecodable(const wxString& name) {

@@ -48,9 +48,9 @@ class PayloadFile : public wxFileInputStream {
     size_t WindowFill = 0;
 };
 
-// Entry names in the locale's character set, as the reader decodes them by default. A name that
-// does not decode keeps its ASCII bytes and gets U+FFFD for each other byte, so that it still
-// reaches the selection and can be reported instead of vanishing.
+// Entry names decoded as file names are (UTF-8, whatever the locale), so that a name is installed
+// under its own bytes. A name that does not decode keeps its ASCII bytes and gets U+FFFD for each
+// other byte, so that it still reaches the selection and can be reported instead of vanishing.
 class EntryNameConv : public wxMBConv {
   public:
     size_t ToWChar(wchar_t* dst, size_t dstLen, const char* src,
@@ -60,7 +60,7 @@ class EntryNameConv : public wxMBConv {
     wxMBConv* Clone() const override { return new EntryNameConv; }
 };
 
-// True for a name the locale's character set could not decode.
+// True for a name whose bytes are not a file name (not UTF-8).
 bool IsUndecodable(const wxString& name);
 // The name with every byte that did not decode shown as "?".
 wxString Shown(const wxString& name);

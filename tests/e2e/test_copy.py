@@ -40,6 +40,33 @@ def test_only_the_third_entry_selected(sandbox):
     assert copy_failures(sb.log()) == []
 
 
+def without_utf8_flag(data):
+    """The archive as writers that do not mark UTF-8 names write it."""
+    data = bytearray(data)
+    for signature, at in ((b"PK\x03\x04", 6), (b"PK\x01\x02", 8)):
+        start = 0
+        while (start := data.find(signature, start)) >= 0:
+            flags = int.from_bytes(data[start + at:start + at + 2], "little")
+            data[start + at:start + at + 2] = (flags & ~0x800).to_bytes(2, "little")
+            start += 4
+    return bytes(data)
+
+
+# Entry names are file names, UTF-8 in every locale: a name with an umlaut, in an archive that does
+# not mark it as UTF-8, is installed under its own bytes also where the locale's character set is
+# Latin-1 (de_DE) or none is set.
+@pytest.mark.parametrize("lang", [None, "de_DE", "de_DE.UTF-8"])
+def test_a_non_ascii_entry_name_keeps_its_bytes_in_every_locale(sandbox, lang):
+    sb = sandbox
+    archive = make_zip([Entry("1/1/0/lies-mich-f\u00fcr.txt", b"text"),
+                        Entry("4/1/0/telmodbase.o", b"driver object")])
+    pkg = sb.package(data_zip=without_utf8_flag(archive), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env={"LANG": lang})
+    assert r.status == 0, r.stdout + r.stderr
+    assert [n for n in sb.listdir(PRODUCT) if n.startswith("lies")] == ["lies-mich-f\u00fcr.txt"]
+    assert copy_failures(sb.log()) == []
+
+
 def test_each_directory_number_has_its_place(sandbox):
     sb = sandbox
     sb.mkdir("/srv/work")

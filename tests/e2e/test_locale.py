@@ -7,7 +7,7 @@ import struct
 import pytest
 
 import deploy_support
-from catalog import catalog, changed_catalog, install_transcript
+from catalog import catalog, changed_catalog, install_transcript, mo_bytes
 from payload_zip import DRIVER_BUILD, make_zip
 from sandbox import build_dir
 
@@ -158,6 +158,19 @@ def test_a_progress_line_with_other_conversions_shows_the_identifier(sandbox):
     names = [f.entry for f in deploy_support.payload()]
     assert ["    Kopiere Datei " + name for name in names] == \
         [line for line in r.stdout.splitlines() if line.startswith("    ")]
+
+
+# LC_PATH would add a directory to the toolkit's search for its own catalog, whose formats it uses
+# unchecked; a user's environment kept by su or sudo -E could name one. It is not followed.
+def test_the_toolkits_catalog_never_comes_from_lc_path(sandbox):
+    sb = sandbox
+    pkg = deploy_support.prepare(sb)
+    sb.write("/tmp/loc/de_DE/LC_MESSAGES/wxstd-3.2.mo", mo_bytes({
+        "": "Content-Type: text/plain; charset=UTF-8\n", " (error %ld: %s)": " (Fehler %s: %s)"}))
+    r = sb.run([pkg + "/setup", "-s", "-c"], env={"LANG": "de_DE.UTF-8", "LC_PATH": "/tmp/loc"},
+               read_only=["/usr/lib"])
+    assert r.status == 5, r.stdout + r.stderr
+    assert "(error 30: " in r.stderr
 
 
 def damaged(change):
