@@ -17,6 +17,13 @@
 
 SetupApp::~SetupApp() = default;
 
+// A run that has no package it can trust ends before anything is done or logged.
+bool SetupApp::NoPackage(const wxString& reason) {
+    wxLogError(wxT("%s"), reason);
+    RunExitStatus = ExitCopy;
+    return true;
+}
+
 bool SetupApp::OnInit() {
     // Progress lines appear as they happen, also when the output goes to a pipe or a file.
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -24,27 +31,21 @@ bool SetupApp::OnInit() {
     // A path whose bytes its text does not give back would name another file, which somebody
     // else may have made: the run takes no package from there.
     if (Undecodable) {
-        wxLogError(wxT("Couldn't use the argument %s: it is not a UTF-8 name; nothing was "
-                       "changed"),
-                   ShownPath(*Undecodable));
-        RunExitStatus = ExitCopy;
-        return true;
+        return NoPackage(wxString::Format(
+            wxT("Couldn't use the argument %s: it is not a UTF-8 name; nothing was changed"),
+            ShownPath(*Undecodable)));
     }
     CommandLine commandLine = ParseCommandLine(argc, argv);
     const std::optional<wxString> source = SourceArgument(commandLine.SourceArg, Launcher);
     if (!source) {
-        wxLogError(
+        return NoPackage(
             wxT("Couldn't find the package directory the package's launcher started this "
                 "program from; nothing was changed"));
-        RunExitStatus = ExitCopy;
-        return true;
     }
     if (!InitSourceDir(*source)) {
-        wxLogError(
+        return NoPackage(
             wxT("Couldn't use the directory of the program: its name is not UTF-8; nothing was "
                 "changed"));
-        RunExitStatus = ExitCopy;
-        return true;
     }
     InitLocale(Locale, GetSourceDir());
     {

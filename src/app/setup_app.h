@@ -24,6 +24,8 @@ class SetupApp : public wxAppConsole {
     int OnExit() override;
 
   private:
+    bool NoPackage(const wxString& reason);
+
     static inline LauncherStart Launcher;
     static inline std::optional<std::string> Undecodable;
     wxLocale Locale;

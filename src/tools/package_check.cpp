@@ -221,14 +221,15 @@ void PackageCheck::CheckFile(const wxString& name) {
 
 // The installer takes a catalog that is cut short or damaged for a missing one.
 void PackageCheck::CheckCatalog(const wxString& path, const wxString& name) {
-    if (!IsCatalog(ReadHead(path, 4)))
+    const std::string bytes = ReadWhole(path);
+    if (!IsCatalog(bytes))
         Found.push_back(wxString::Format("%s is not a message catalog", name));
-    else if (!IsWholeCatalog(ReadWhole(path)))
+    else if (!IsWholeCatalog(bytes))
         Found.push_back(
             wxString::Format("%s is damaged (its tables or texts reach past its end); "
                              "the installer shows its German texts instead",
                              name));
-    else if (!KeepsItsFormats(ReadWhole(path)))
+    else if (!KeepsItsFormats(bytes))
         Found.push_back(
             wxString::Format("%s has a translation that does not keep the formatting "
                              "codes of its original; the installer shows its German "
