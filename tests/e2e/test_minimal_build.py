@@ -3,6 +3,7 @@ hidden, so that a build of just those two needs only the compiler, the toolkit a
 
 import os
 import pathlib
+import shutil
 import subprocess
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
@@ -14,8 +15,13 @@ MINIMAL_OPTIONS = [
 ]
 
 
+# A compiler cache spares the rebuild where the machine has one; a machine without it builds all.
+LAUNCHER = {"CMAKE_CXX_COMPILER_LAUNCHER": "ccache", "CMAKE_C_COMPILER_LAUNCHER": "ccache"} \
+    if shutil.which("ccache") else {}
+
+
 def run(args, **kwargs):
-    env = dict(os.environ, CMAKE_CXX_COMPILER_LAUNCHER="ccache", CMAKE_C_COMPILER_LAUNCHER="ccache")
+    env = dict(os.environ, **LAUNCHER)
     return subprocess.run(args, env=env, capture_output=True, text=True, **kwargs)
 
 
