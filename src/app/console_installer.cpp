@@ -14,7 +14,6 @@
 #include "deploy/post_install.h"
 #include "os/system_info.h"
 #include "payload/copy_files.h"
-#include "payload/payload_size.h"
 #include "removal/pre_install.h"
 #include "removal/uninstall.h"
 #include "system/check_system.h"
@@ -129,7 +128,8 @@ std::optional<int> ConsoleInstaller::ChooseComponents() {
 std::optional<int> ConsoleInstaller::ConfirmInstallation() {
     if (Options.Level != Interactive) return std::nullopt;
     wxLongLong_t available = AvailableSpace(Plan.ProductDir);
-    wxLongLong_t needed = NeededSpace().value_or(0);
+    const std::optional<PayloadSurvey>& payload = SurveyedPayload();
+    wxLongLong_t needed = payload ? payload->Size : 0;
     if (AbortSignalled()) return ExitAborted;
     PrintLine(wxString::Format(TranslatedFormat(Message::SpaceFigures), FormatSize(available),
                                FormatSize(needed)) +
@@ -141,21 +141,26 @@ std::optional<int> ConsoleInstaller::ConfirmInstallation() {
     return ExitDeclined;
 }
 
-// A payload that cannot be read ends the run before anything changes: found by the copy, it would
-// end it only after PreInstall had taken the earlier installation apart.
+// A payload that cannot be read, or that holds an entry the copy is sure to fail on, ends the run
+// before anything changes: found by the copy, it would end it only after PreInstall had taken the
+// earlier installation apart.
 std::optional<int> ConsoleInstaller::CheckPayload() {
-    const bool readable = NeededSpace().has_value();
+    const std::optional<PayloadSurvey>& payload = SurveyedPayload();
     if (AbortSignalled()) return ExitAborted;
-    if (readable) return std::nullopt;
-    Log.Write(wxString::Format(wxT("Couldn't read payload %s"), SourcePath(PayloadFileName)));
+    if (payload && payload->Refusals.empty()) return std::nullopt;
+    if (!payload) {
+        Log.Write(wxString::Format(wxT("Couldn't read payload %s"), SourcePath(PayloadFileName)));
+    } else {
+        for (const wxString& refusal : payload->Refusals) Log.Write(refusal);
+    }
     Say(Message::Cancelled);
     return ExitCopy;
 }
 
-std::optional<wxLongLong_t> ConsoleInstaller::NeededSpace() {
-    if (!PayloadRead) Needed = PayloadSize(Plan);
+const std::optional<PayloadSurvey>& ConsoleInstaller::SurveyedPayload() {
+    if (!PayloadRead) Payload = SurveyPayload(Plan);
     PayloadRead = true;
-    return Needed;
+    return Payload;
 }
 
 // A second run changing the system at the same time would take apart what this one puts in

@@ -1,8 +1,6 @@
 // The console installer: the run frame, the dialogue and the phase driver.
 #pragma once
 
-#include <wx/longlong.h>
-
 #include <optional>
 
 #include "app/run_lock.h"
@@ -10,6 +8,7 @@
 #include "core/run_options.h"
 #include "core/run_plan.h"
 #include "core/setup_log.h"
+#include "payload/payload_size.h"
 
 class ConsoleInstaller {
   public:
@@ -36,8 +35,8 @@ class ConsoleInstaller {
     std::optional<int> CheckPayload();
     std::optional<int> TakeRunLock();
 
-    // The size of what the copy will install; nothing when the payload does not read.
-    std::optional<wxLongLong_t> NeededSpace();
+    // What the copy will install; nothing when the payload does not read.
+    const std::optional<PayloadSurvey>& SurveyedPayload();
 
     int TakeBackCopy();
     // One translated line, unless the run is quiet.
@@ -52,7 +51,7 @@ class ConsoleInstaller {
     RunLock Lock;
     // The payload's central directory is read once a run, by the first that asks.
     bool PayloadRead = false;
-    std::optional<wxLongLong_t> Needed;
+    std::optional<PayloadSurvey> Payload;
 };
 
 // Exit statuses of a run.

@@ -5,14 +5,12 @@
 #include <wx/filename.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/installation_layout.h"
 #include "core/payload_format.h"
 #include "core/source_dir.h"
-#include "os/directory_identity.h"
 #include "os/entry_kind.h"
 #include "os/file_io.h"
 #include "os/file_system.h"
@@ -20,6 +18,7 @@
 #include "os/target_file.h"
 #include "os/target_file_queue.h"
 #include "payload/payload_archive.h"
+#include "payload/writable_entry.h"
 
 namespace {
 enum class CopyOutcome { Written, CreateFailed, WriteFailed, ReadFailed };
@@ -53,7 +52,6 @@ class PayloadCopy {
     bool WriteGroup(const std::vector<SelectedEntry>& group);
     void LogFailures(const TargetFileQueue::Files& failed);
     CopyOutcome CopyEntry(const SelectedEntry& selected);
-    bool IsPartialNamesRecord(const SelectedEntry& selected) const;
     void MakeTargetDir(long directory);
 
     const RunPlan& Plan;
@@ -149,16 +147,6 @@ void PayloadCopy::LogFailures(const TargetFileQueue::Files& failed) {
     }
 }
 
-// The next run trusts the record to name only files a run of this program made; a payload file in
-// its place would name any file for it to remove. The working directory may be the product
-// directory, so the directory is told by what it is, not by its name.
-bool PayloadCopy::IsPartialNamesRecord(const SelectedEntry& selected) const {
-    if (selected.Name.FileName != wxString(PartialNamesEntry).AfterLast('/')) return false;
-    const wxString& dir = Plan.TargetDirs[selected.Name.Directory];
-    const std::optional<DirectoryIdentity> product = IdentifyDirectory(Plan.ProductDir);
-    return product && IdentifyDirectory(dir.empty() ? wxString(wxT(".")) : dir) == product;
-}
-
 // The outcome of creating the directory is not looked at: a directory that is missing shows up
 // when its file cannot be created.
 void PayloadCopy::MakeTargetDir(long directory) {
@@ -167,17 +155,12 @@ void PayloadCopy::MakeTargetDir(long directory) {
     DirReady[directory] = MakeDirectoriesBelow(Plan.ProductDir, dir);
 }
 
-// A directory entry, an entry stored as a link or anything else that is not a file, a name that
-// would stand for the target directory itself or its parent, a name whose bytes are not UTF-8,
-// and the record of temporary names are never created as files. The file takes its name
+// Only an entry the payload check let through is created as a file. The file takes its name
 // only when it is whole, so a failed or damaged entry leaves the target as it was, and a running
 // program or a mapped library goes on with its old file. A written file waits in the group.
 CopyOutcome PayloadCopy::CopyEntry(const SelectedEntry& selected) {
     const wxZipEntry& entry = *selected.Entry;
-    if (entry.IsDir() || !IsStoredAsFile(entry) || !IsPlainFileName(selected.Name.FileName) ||
-        IsUndecodable(entry.GetInternalName()) || IsPartialNamesRecord(selected)) {
-        return CopyOutcome::CreateFailed;
-    }
+    if (!IsWritableEntry(entry, selected.Name, Plan)) return CopyOutcome::CreateFailed;
     auto file = std::make_unique<TargetFile>();
     if (!file->Create(FsPath(selected.TargetPath), UnixMode(entry) & PermissionBits,
                       TargetMode::KeepExisting, Umask)) {

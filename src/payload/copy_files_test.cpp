@@ -141,6 +141,15 @@ class PayloadCopyTest : public testing::Test {
     std::vector<HookCall> Calls;
     int StopAtCall = 0;  // the 1-based call that answers false; 0 for none
 
+    // The entries the check before any change finds unwritable, as the copy would log them.
+    std::vector<std::string> Refused() {
+        std::vector<std::string> lines;
+        const std::optional<PayloadSurvey> survey = SurveyPayload(Plan);
+        if (!survey) return {"payload unreadable"};
+        for (const wxString& line : survey->Refusals) lines.push_back(line.utf8_str().data());
+        return lines;
+    }
+
     // The copy with a progress callback that records each call.
     bool Copy() {
         return CopyFiles(Plan, *Log, [this](const wxString& name, int index, int total) {
@@ -262,6 +271,9 @@ TEST_F(PayloadCopyTest, NamesThatCannotBeFilesAreCreateFailures) {
         "Couldn't create file ..",          "Couldn't create file " + p + "/fifo",
     };
     EXPECT_EQ(LogMessages(), expected);
+    // The FIFO is what stands at the target, not what the payload holds: only the copy finds it.
+    expected.pop_back();
+    EXPECT_EQ(Refused(), expected);
     EXPECT_EQ(Calls.size(), 7u);
     EXPECT_TRUE(fs::is_fifo(Product / "fifo"));
     EXPECT_FALSE(fs::exists(Product / "sub"));
@@ -284,10 +296,11 @@ TEST_F(PayloadCopyTest, EntriesStoredAsOtherThanFilesAreCreateFailures) {
               {"1/1/0/from-dos", "no Unix mode", 0, false}});
     EXPECT_FALSE(Copy());
     const std::string p = Product.string();
-    EXPECT_EQ(LogMessages(),
-              (std::vector<std::string>{"Couldn't create file " + p + "/libcapi20.so.2",
-                                        "Couldn't create file " + p + "/subdir",
-                                        "Couldn't create file " + p + "/pipe"}));
+    const std::vector<std::string> expected = {"Couldn't create file " + p + "/libcapi20.so.2",
+                                               "Couldn't create file " + p + "/subdir",
+                                               "Couldn't create file " + p + "/pipe"};
+    EXPECT_EQ(LogMessages(), expected);
+    EXPECT_EQ(Refused(), expected);
     EXPECT_EQ(Calls.size(), 6u);
     EXPECT_EQ(ReadFile(Product / "libcapi20.so.3"), "the library");
     EXPECT_EQ(ReadFile(Product / "bits-only"), "permission bits alone");
@@ -309,9 +322,11 @@ TEST_F(PayloadCopyTest, TheRecordOfTemporaryNamesIsNeverAPayloadFile) {
                          {"0/1/0/.temporary-names", "+/root/.victim.partial-ABCDEF"},
                          {"2/1/0/.temporary-names", "only a name here"},
                          {"1/1/0/after", "still copied"}});
+    const std::vector<std::string> expected = {"Couldn't create file " + record,
+                                               "Couldn't create file .temporary-names"};
+    EXPECT_EQ(Refused(), expected);
     EXPECT_FALSE(Copy());
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Couldn't create file " + record,
-                                                       "Couldn't create file .temporary-names"}));
+    EXPECT_EQ(LogMessages(), expected);
     EXPECT_EQ(ReadFile(record), std::string("+/run/x.partial-ABCDEF\0", 23));
     EXPECT_EQ(ReadFile(Product / "de" / ".temporary-names"), "only a name here");
     EXPECT_EQ(ReadFile(Product / "after"), "still copied");
@@ -559,9 +574,11 @@ TEST_F(PayloadCopyTest, UndecodableNameIsACreateFailure) {
         for (size_t at : Signatures(bytes, name)) bytes[at + 3] = '\xe9';
     }
     WriteFile(Archive(), bytes);
+    const std::vector<std::string> expected = {"Couldn't create file " +
+                                               (Product / "caf?").string()};
+    EXPECT_EQ(Refused(), expected);
     EXPECT_FALSE(Copy());
-    EXPECT_EQ(LogMessages(),
-              std::vector<std::string>{"Couldn't create file " + (Product / "caf?").string()});
+    EXPECT_EQ(LogMessages(), expected);
     EXPECT_EQ(ReadFile(Product / "plain"), "p");
     EXPECT_EQ(std::distance(fs::directory_iterator(Product), fs::directory_iterator()), 1);
 }

@@ -84,9 +84,9 @@ wxString TargetText(const ListedEntry& entry) {
     if (!entry.InFormat) return "(no target: not in the installer's format)";
     if (!HasTargetDirectory(entry)) return "(no target: unknown directory number)";
     if (!IsPlainFileName(entry.Parsed.FileName))
-        return "(no target: not a file name, the copy fails on it)";
+        return "(no target: not a file name, the installer refuses it)";
     if (!IsFileType(entry.Type))
-        return wxString::Format("(no target: %s, the copy fails on it)", StoredKindText(entry));
+        return wxString::Format("(no target: %s, the installer refuses it)", StoredKindText(entry));
     return InstallationPath(entry);
 }
 

@@ -151,9 +151,9 @@ TEST(PayloadListing, FlagsEntriesTheInstallerCannotPlace) {
 
     const wxString text = FormatPayloadListing(entries, driver);
     EXPECT_TRUE(text.Contains("7/1/0/x     (no target: unknown directory number)")) << text;
-    EXPECT_TRUE(text.Contains("1/1/0/..    (no target: not a file name, the copy fails on it)"))
+    EXPECT_TRUE(text.Contains("1/1/0/..    (no target: not a file name, the installer refuses it)"))
         << text;
-    EXPECT_TRUE(text.Contains("1/1/0/lnk   (no target: a symbolic link, the copy fails on it)"))
+    EXPECT_TRUE(text.Contains("1/1/0/lnk   (no target: a symbolic link, the installer refuses it)"))
         << text;
     EXPECT_TRUE(text.EndsWith("5 entries, 4 selected for components 1 and platform 0\n")) << text;
 }

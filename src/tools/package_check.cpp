@@ -31,6 +31,10 @@
 
 namespace {
 
+// What the installer does with an entry it cannot write as a file.
+const char RefusedBeforeAnyChange[] =
+    "the installer refuses the payload before it changes anything";
+
 // The machines CheckSystem can report: one processor, at most one toolkit.
 struct Platform {
     int Bits;
@@ -139,8 +143,7 @@ const std::map<wxString, wxString>& ProductEntries() {
         for (const wxChar* entry : {DriverDirEntry, BackupTreeEntry, KernelHeaderBackupEntry})
             found[product + entry] = directory;
         found[product + PartialNamesEntry] =
-            "the installer's record of temporary names; the copy refuses it and the "
-            "installation is taken back";
+            wxString("the installer's record of temporary names; ") + RefusedBeforeAnyChange;
         const wxString own = "where the installer writes a file of its own over it";
         for (const wxChar* entry : {UninstallerEntry, OemInfoEntry, ServiceControlScriptEntry,
                                     ModuleBuildScriptEntry, MakefileEntry})
@@ -152,10 +155,10 @@ const std::map<wxString, wxString>& ProductEntries() {
     return entries;
 }
 
-bool IsPrintableAscii(const wxString& name) {
+bool HasControlCharacter(const wxString& name) {
     for (wxUniChar c : name)
-        if (c.GetValue() < 0x20 || c.GetValue() > 0x7e) return false;
-    return true;
+        if (c.GetValue() < 0x20 || c.GetValue() == 0x7f) return true;
+    return false;
 }
 
 std::string ReadHead(const wxString& path, size_t count) {
@@ -366,24 +369,25 @@ void PackageCheck::CheckEntries() {
         else if (!PlatformBitsFault(parsed.Platform).empty())
             fault = wxString::Format("is never installed: platform bits %lx %s", parsed.Platform,
                                      PlatformBitsFault(parsed.Platform));
-        else if (!IsPrintableAscii(entry.Name))
+        else if (IsUndecodable(entry.Name))
+            fault = wxString(
+                        "has a name that is not UTF-8, which the installer reads every entry "
+                        "name as; ") +
+                    RefusedBeforeAnyChange;
+        else if (HasControlCharacter(entry.Name))
             fault =
-                "has a name outside printable ASCII, which the installer cannot decode in "
-                "every locale; where it cannot, the copy fails on it";
+                "has a control character in its name, which the installer's progress line "
+                "writes to the terminal as it stands";
         else if (entry.IsDir || InstallationPath(entry).empty())
-            fault =
-                "names no file the installer can create; the copy fails on it and the "
-                "installation is taken back";
+            fault = wxString("names no file the installer can create; ") + RefusedBeforeAnyChange;
         else if (!IsFileType(entry.Type))
             fault = wxString::Format(
-                "is stored as %s, and the installer installs only regular files; the copy fails "
-                "on it and the installation is taken back",
-                StoredKindText(entry));
-        else if (parsed.FileName.length() > NAME_MAX)
+                "is stored as %s, and the installer installs only regular files; %s",
+                StoredKindText(entry), RefusedBeforeAnyChange);
+        else if (strlen(parsed.FileName.utf8_str()) > NAME_MAX)
             fault = wxString::Format(
-                "has a file name of %zu bytes, and no file name can have more than %d; the copy "
-                "fails on it and the installation is taken back",
-                parsed.FileName.length(), NAME_MAX);
+                "has a file name of %zu bytes, and no file name can have more than %d; %s",
+                strlen(parsed.FileName.utf8_str()), NAME_MAX, RefusedBeforeAnyChange);
         else if (ProductEntries().count(InstallationPath(entry)))
             fault = wxString::Format("is installed at %s, %s", InstallationPath(entry),
                                      ProductEntries().at(InstallationPath(entry)));

@@ -21,7 +21,7 @@ struct EntryCase {
     std::string finding;  // after "data.zip: entry NAME "; empty for none
 };
 
-const char TakenBack[] = "the copy fails on it and the installation is taken back";
+const char Refused[] = "the installer refuses the payload before it changes anything";
 const char Directory[] =
     "where the installation needs a directory of its own; the installation fails on it";
 const char Overwritten[] = "where the installer writes a file of its own over it";
@@ -44,28 +44,27 @@ TEST(PackageCheck, EntriesTheCopyOrTheInstallationFailsOn) {
         {"1/7/0/libcapi20.so.2", 0120777,
          std::string("is stored as a symbolic link, and the installer installs only regular "
                      "files; ") +
-             TakenBack},
+             Refused},
         {"1/1/0/sub", 040755,
          std::string("is stored as a directory, and the installer installs only regular files; ") +
-             TakenBack},
+             Refused},
         {"1/1/0/pipe", 010644,
          std::string("is stored as a special file, and the installer installs only regular "
                      "files; ") +
-             TakenBack},
+             Refused},
         {"1/1/0/bits-only", 0644, ""},  // a writer that keeps only the permission bits
         {"2/1/0/" + longest, 0100644, ""},
         {"2/1/0/" + tooLong, 0100644,
          std::string("has a file name of 256 bytes, and no file name can have more than 255; ") +
-             TakenBack},
+             Refused},
         {"1/1/0/de", 0100644, "is installed at " + P + "/de, " + Directory},
         {"1/1/0/build", 0100644, "is installed at " + P + "/build, " + Directory},
         {"1/1/0/driver", 0100644, "is installed at " + P + "/driver, " + Directory},
         {"1/1/0/backup", 0100644, "is installed at " + P + "/backup, " + Directory},
         {"1/1/0/kernel-backup", 0100644, "is installed at " + P + "/kernel-backup, " + Directory},
         {"1/1/0/.temporary-names", 0100600,
-         "is installed at " + P +
-             "/.temporary-names, the installer's record of temporary names; the copy refuses it "
-             "and the installation is taken back"},
+         "is installed at " + P + "/.temporary-names, the installer's record of temporary names; " +
+             Refused},
         {"1/1/0/uninstall", 0100755, "is installed at " + P + "/uninstall, " + Overwritten},
         {"1/1/0/telsvc.rc", 0100755, "is installed at " + P + "/telsvc.rc, " + Overwritten},
         {"2/1/0/setup.mo", 0100644, "is installed at " + P + "/de/setup.mo, " + Overwritten},

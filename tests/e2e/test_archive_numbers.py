@@ -1,6 +1,6 @@
 """Numbers an archive declares that cannot be true of it: sizes and offsets at and above 2^63, up
-to 2^64-1, and a stored entry whose data is not there. Each installation ends at once as a failed
-copy, taken back with the system as it was; the size figure leaves the entry out; mkpayload's
+to 2^64-1, and a stored entry whose data is not there. Each installation is refused before it
+changes anything; the size figure leaves the entry out; mkpayload's
 check and listing name it. The runs carry timeouts so that a hang fails the test."""
 
 import os
@@ -9,13 +9,13 @@ from pathlib import Path
 
 import pytest
 
-from earlier_installation import RUN_LOCK, SETUP_LOG
+from earlier_installation import SETUP_LOG
 from payload_zip import DRIVER_BUILD, GERMAN, PRODUCT, format_size, log_messages
 from raw_zip import deflated, raw_zip, stored
 
 REPO = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("SETUP_BUILD_DIR", REPO / "build"))
-FAILED_COPY = "Installation abgebrochen. Dateien und Einstellungen werden entfernt"
+REFUSED = "Installation abgebrochen"
 TWO_63 = 1 << 63
 MAX_64 = (1 << 64) - 1
 TEXT = b"the data of the entry, long enough to be worth deflating, the data\n" * 20
@@ -52,16 +52,15 @@ def archive(damaged_entry):
 
 
 @pytest.mark.parametrize("row, damaged", ROWS, ids=[r[0] for r in ROWS])
-def test_installation_ends_as_a_failed_copy_with_the_system_unchanged(sandbox, row, damaged):
+def test_installation_is_refused_with_the_system_unchanged(sandbox, row, damaged):
     sb = sandbox
     data, honest_size = archive(damaged())
     pkg = sb.package(data_zip=data, catalogs=())
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN, timeout=RUN_TIMEOUT)
     assert r.status == 5, r.stdout + r.stderr
-    assert FAILED_COPY in r.stdout
+    assert r.stdout.splitlines()[-1] == REFUSED
     assert "Couldn't read file %s/damaged" % PRODUCT in log_messages(sb.log())
-    assert not sb.exists(PRODUCT)
-    assert sorted(sb.changed()) == [SETUP_LOG, RUN_LOCK]
+    assert sb.changed() == [SETUP_LOG]
     asked = sb.run([pkg + "/setup"], env=GERMAN, stdin=b"n\nn\n", timeout=RUN_TIMEOUT)
     assert asked.status == 3, asked.stdout + asked.stderr
     assert "benötigter Platz %s" % format_size(honest_size) in asked.stdout

@@ -10,7 +10,7 @@ import pytest
 from open_gate import OpenGate
 
 import deploy_support
-from earlier_installation import SETUP_LOG
+from earlier_installation import SETUP_LOG, make_earlier_installation, put_system_files
 from payload_zip import (DRIVER_BUILD, GERMAN, POST_INSTALL, PRODUCT, Entry, log_messages, make_zip,
                          noise, progress_names)
 
@@ -227,34 +227,53 @@ def test_a_payload_of_many_groups_arrives_whole(sandbox):
 
 # --- failures ---
 
-def test_names_that_cannot_be_files(sandbox):
+# An entry the copy could not write as a file ends the run before the system is prepared: found by
+# the copy, it would end it only after the earlier installation had been taken apart.
+def test_entries_that_cannot_be_files_end_the_run_before_any_change(sandbox):
     sb = sandbox
     sb.mkdir("/srv/work")
-    sb.write("/etc/victim", b"keep me")
-    sb.symlink(PRODUCT + "/telconf", "/etc/victim")
-    sb.mkfifo(PRODUCT + "/fifo")
+    put_system_files(sb)
+    make_earlier_installation(sb)
     entries = [Entry("1/1/0/", directory=True), Entry("1/1/0/sub/", directory=True),
                Entry("2/1/0/..", b"over the product directory"),
                Entry("0/1/0/..", b"over the working directory's parent"),
-               Entry("1/1/0/telconf", b"in place of the link"),
-               Entry("1/1/0/fifo", b"never waits for a reader"),
-               Entry("1/1/0/after", b"still copied")]
+               Entry("1/1/0/.temporary-names", b"+/root/.victim.partial-ABCDEF\0"),
+               Entry("1/1/0/" + "y" * 256, b"a name longer than any file's"),
+               Entry("1/1/0/after", b"a file like any other")]
     pkg = sb.package(data_zip=make_zip(entries), catalogs=())
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd="/srv/work")
     assert r.status == 5
-    assert FAILED_COPY in r.stdout
+    assert r.stdout.splitlines()[-1] == REFUSED
+    assert PREPARING not in r.stdout and progress_names(r.stdout) == []
     assert copy_failures(sb.log()) == [
         "Couldn't create file %s/" % PRODUCT,
         "Couldn't create file %s/sub" % PRODUCT,
         "Couldn't create file %s/de/.." % PRODUCT,
         "Couldn't create file ..",
-        "Couldn't create file %s/fifo" % PRODUCT,
+        "Couldn't create file %s/.temporary-names" % PRODUCT,
+        "Couldn't create file %s/%s" % (PRODUCT, "y" * 256),
     ]
-    assert progress_names(r.stdout) == [e.name.rstrip("/") for e in entries]
-    # The link was replaced, never written through; the FIFO was not waited on (the taking back
-    # of the failed copy removes it with the product directory).
+    assert sb.changed() == [SETUP_LOG]
+
+
+# What stands at a target path is found only by the copy: a link is replaced, never written
+# through, and a FIFO is neither waited on nor replaced.
+def test_targets_that_cannot_take_a_file(sandbox):
+    sb = sandbox
+    sb.write("/etc/victim", b"keep me")
+    sb.symlink(PRODUCT + "/telconf", "/etc/victim")
+    sb.mkfifo(PRODUCT + "/fifo")
+    entries = [Entry("1/1/0/telconf", b"in place of the link"),
+               Entry("1/1/0/fifo", b"never waits for a reader"),
+               Entry("1/1/0/after", b"still copied")]
+    pkg = sb.package(data_zip=make_zip(entries), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    assert r.status == 5
+    assert FAILED_COPY in r.stdout
+    assert copy_failures(sb.log()) == ["Couldn't create file %s/fifo" % PRODUCT]
+    assert progress_names(r.stdout) == [e.name for e in entries]
+    # The taking back of the failed copy removes the product directory with the FIFO.
     assert sb.read("/etc/victim") == b"keep me"
-    assert sb.is_dir("/srv")
 
 
 def test_a_link_entry_is_never_installed_as_a_file(sandbox, tmp_path):
@@ -279,24 +298,27 @@ def test_a_link_entry_is_never_installed_as_a_file(sandbox, tmp_path):
     pkg = sb.package(data_zip=archive.read_bytes(), catalogs=())
     r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN)
     assert r.status == 5
-    assert FAILED_COPY in r.stdout
+    assert r.stdout.splitlines()[-1] == REFUSED
     assert copy_failures(sb.log()) == ["Couldn't create file %s/libcapi20.so.2" % PRODUCT]
-    for directory in ("/usr/lib", "/usr/lib32", "/usr/lib64"):
-        link = directory + "/libcapi20.so.2"
-        assert not (sb.is_link(link) and sb.readlink(link).startswith(PRODUCT)), link
-    assert not sb.exists(PRODUCT)
+    assert sb.changed() == [SETUP_LOG]
 
 
 def test_the_record_of_temporary_names_is_never_a_payload_file(sandbox):
     """The record names what a later run removes as half-written: a payload file in its place
-    would have it remove any file of root's named like a partial file."""
+    would have it remove any file of root's named like a partial file. The product directory is
+    the working directory here, so the entry of directory 0 reaches the record too."""
     sb = sandbox
     victim = "/root/.victim.partial-ABCDEF"
-    record = Entry("1/1/0/.temporary-names", b"+" + victim.encode() + b"\0", 0o600)
-    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + [record]), catalogs=())
-    r = sb.run([pkg + "/setup", "-s"], env=GERMAN)
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD), catalogs=())
+    assert sb.run([pkg + "/setup", "-s"], env=GERMAN).status == 0
+    records = [Entry(d + "/1/0/.temporary-names", b"+" + victim.encode() + b"\0", 0o600)
+               for d in ("0", "1")]
+    pkg = sb.package(data_zip=make_zip(DRIVER_BUILD + records), catalogs=())
+    r = sb.run([pkg + "/setup", "-s"], env=GERMAN, cwd=PRODUCT)
     assert r.status == 5
-    assert copy_failures(sb.log()) == ["Couldn't create file %s/.temporary-names" % PRODUCT]
+    assert copy_failures(sb.log()).count(
+        "Couldn't create file %s/.temporary-names" % PRODUCT) == 1
+    assert "Couldn't create file .temporary-names" in copy_failures(sb.log())
     sb.write(victim, b"a file of root's that the installer never made", mode=0o600)
     pkg = sb.package(data_zip=make_zip(DRIVER_BUILD), catalogs=())
     r = sb.run([pkg + "/setup", "-s"], env=GERMAN)

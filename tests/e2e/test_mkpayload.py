@@ -203,13 +203,13 @@ def test_check_and_list_flag_a_link_entry_that_zip_writers_store(tmp_path):
     entries = [line for line in check.stdout.splitlines() if ": data.zip: entry " in line]
     assert entries == [
         f"mkpayload: {tmp_path}/pkg: data.zip: entry 1/7/0/libcapi20.so.2 is stored as a symbolic"
-        " link, and the installer installs only regular files; the copy fails on it and the"
-        " installation is taken back"]
+        " link, and the installer installs only regular files; the installer refuses the payload"
+        " before it changes anything"]
 
     listing = mkpayload("--list", tmp_path / "pkg/data.zip")
     assert listing.returncode == 0, listing.stderr
     rows = {line.split()[0]: line for line in listing.stdout.splitlines()[1:-1]}
-    assert "(no target: a symbolic link, the copy fails on it)" in rows["1/7/0/libcapi20.so.2"]
+    assert "(no target: a symbolic link, the installer refuses it)" in rows["1/7/0/libcapi20.so.2"]
     assert "/usr/lib/telvar/libcapi20.so.3" in rows["1/7/0/libcapi20.so.3"]
 
 

@@ -154,7 +154,8 @@ def test_check_names_entries_that_no_installation_takes_or_that_break_the_copy(t
     pkg, _ = package(tmp_path)
     with zipfile.ZipFile(pkg / "data.zip", "a") as archive:
         for name in ("README", "9/1/0/stray", "1/0/0/unwanted", "1/8/0/unknown", "1/1/3/both",
-                     "1/1/c/toolkits", "0/1/0/here", "1/1/0/sub/", "1/1/0/gr\u00fc\u00df"):
+                     "1/1/c/toolkits", "0/1/0/here", "1/1/0/sub/", "1/1/0/gr\u00fc\u00df",
+                     "1/1/0/bell\a"):
             archive.writestr(name, "")
 
     result = mkpayload("--check", pkg)
@@ -174,10 +175,11 @@ def test_check_names_entries_that_no_installation_takes_or_that_break_the_copy(t
         " which the installer never sets together",
         f"{never} 0/1/0/here goes into the installer's working directory, which has no place in"
         " a package",
-        f"{never} 1/1/0/sub names no file the installer can create; the copy fails on it and the"
-        " installation is taken back",
-        f"{never} 1/1/0/gr\u00fc\u00df has a name outside printable ASCII, which the installer"
-        " cannot decode in every locale; where it cannot, the copy fails on it",
+        f"{never} 1/1/0/sub names no file the installer can create; the installer refuses the"
+        " payload before it changes anything",
+        # A UTF-8 name is installed as it is; a control character would reach the terminal.
+        f"{never} 1/1/0/bell\a has a control character in its name, which the installer's"
+        " progress line writes to the terminal as it stands",
         f"mkpayload: {pkg}: not ready to ship: 10 problems",
     ]
     assert mkpayload("--allow-working-directory", "--check", pkg).stdout.count("\n") == 10

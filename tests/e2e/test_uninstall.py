@@ -16,6 +16,7 @@ from earlier_installation import (CONFIG_FILE, INITTAB, INITTAB_BEFORE, LEFT_BEH
                                   REMOVAL_MESSAGE, RUN_LOCK, SETUP_LOG, SYSTEM_FILES, SYSTEMD_UNIT, UDEV_RULES,
                                   assert_left_behind, assert_product_gone, assert_system_files_back,
                                   put_product_title, put_system_files)
+from deploy_support import expected_text
 from payload_zip import GERMAN, Entry, log_messages, make_zip
 
 COPY_FAILED = "Installation abgebrochen. Dateien und Einstellungen werden entfernt"
@@ -166,8 +167,9 @@ def undecodable_name():
 
 
 # Payloads that cannot be installed as a whole: (what, archive bytes or None, log entry, whether
-# it is found before anything changes). An archive that does not read is refused before any
-# change; an entry that cannot be written is found by the copy, which is then taken back.
+# it is found before anything changes). An archive that does not read, or an entry whose name or
+# type no file can take, is refused before any change; damaged data is found by the copy, which
+# is then taken back.
 BAD_PAYLOADS = [
     ("missing", lambda: None, "Couldn't read payload /pkg/data.zip", True),
     ("empty file", lambda: b"", "Couldn't read payload /pkg/data.zip", True),
@@ -179,7 +181,8 @@ BAD_PAYLOADS = [
      "Couldn't read payload /pkg/data.zip", True),
     ("cut in half", lambda: payload()[:len(payload()) // 2], "Couldn't read payload /pkg/data.zip",
      True),
-    ("undecodable name", undecodable_name, "Couldn't create file %s/caf?" % P, False),
+    ("undecodable name", undecodable_name, "Couldn't create file %s/caf?" % P, True),
+    ("corrupted entry", corrupted_payload, "Couldn't read file %s/build/linux.c" % P, False),
 ]
 
 
@@ -521,7 +524,7 @@ def test_what_stays_outside_does_not_stop_an_installation(sandbox):
     installation goes on."""
     sb = sandbox
     pkg = prepare(sb)
-    sb.write("/etc/init.d/telvar", "#! /bin/sh\n", mode=0o755)
+    sb.write("/etc/init.d/telvar", expected_text("telvar.init"), mode=0o755)
 
     r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR, read_only=["/etc/init.d"])
 
