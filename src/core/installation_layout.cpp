@@ -218,6 +218,11 @@ std::vector<Artefact> InitScripts() {
     return scripts;
 }
 
+std::vector<wxString> ServiceScriptGuardLines(const wxString& productDir) {
+    return {wxT("\tYN) ") + productDir + ServiceControlScriptEntry + wxT(" start;;"),
+            wxT("\tstop)  ") + productDir + wxT("/telctl -u -q")};
+}
+
 std::vector<Artefact> RcLinks() {
     std::vector<Artefact> links;
     for (const RcLinkRow& row : RcLinkTable) {
@@ -253,6 +258,9 @@ wxString UpdateRcDefaultsCommand() {
 wxString UpdateRcRemoveCommand() {
     return wxT("update-rc.d ") + ProductShortName() + wxT(" remove");
 }
+
+const char UdevRulesGuardLine[] =
+    "KERNEL==\"capi\",    NAME=\"capi20\", GROUP=\"uucp\", MODE=\"0660\"";
 
 wxString UdevRulesPath() {
     return wxT("/etc/udev/rules.d/10-") + ProductShortName() + wxT(".rules");

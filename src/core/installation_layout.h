@@ -114,6 +114,10 @@ wxString KernelHookGuardLine(const wxString& productDir);
 
 // In the order deployment tries them; the first one it can write is the init script.
 std::vector<Artefact> InitScripts();
+// Lines that name the product's own files in the installation's service scripts: the init
+// script's start of the driver, and the service control script's stop of the control tool. The
+// removal takes a file at an init script's name for the product's only when it holds one of them.
+std::vector<wxString> ServiceScriptGuardLines(const wxString& productDir);
 
 // Links to the init script: stop links (K21) where its header asks for a stop, start links
 // (S19) where it asks for a start, and the stop links of earlier installations.
@@ -133,6 +137,8 @@ extern const wxChar InittabEntryPrefix[];
 extern const wxChar InittabEntryPattern[];
 
 wxString UdevRulesPath();
+// The first of the device rules the installation writes; the removal knows its file by it.
+extern const char UdevRulesGuardLine[];
 extern const wxChar UdevReloadCommand[];
 
 // The commands that register the service with the machine's start-up mechanism and take it away

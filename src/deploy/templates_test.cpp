@@ -297,4 +297,19 @@ TEST(Templates, EveryKernelHookHasTheLineTheRemovalKnowsItBy) {
     }
 }
 
+// The removal takes a file at an init script's name for the product's by one of these lines, and
+// the rules file by its first rule.
+TEST(Templates, ServiceScriptsAndRulesHaveTheLinesTheRemovalKnowsThemBy) {
+    const wxString product = wxT("/usr/lib/telvar");
+    const std::vector<wxString> guards = ServiceScriptGuardLines(product);
+    ASSERT_EQ(guards.size(), 2u);
+    const std::string scripts[] = {ScriptText(InitScript, product),
+                                   ScriptText(ServiceControlScript, product)};
+    for (size_t i = 0; i < guards.size(); ++i) {
+        const std::string line = std::string(guards[i].utf8_str());
+        EXPECT_NE(("\n" + scripts[i]).find("\n" + line + "\n"), std::string::npos) << scripts[i];
+    }
+    EXPECT_EQ(std::string(UdevRules).rfind(std::string(UdevRulesGuardLine) + "\n", 0), 0u);
+}
+
 }  // namespace

@@ -18,8 +18,9 @@
 
 namespace {
 
-// Far more than any hook the installation writes; a larger file is not one of them.
-constexpr size_t KernelHookSizeLimit = 64 * 1024;
+// Far more than any script or rules file the installation writes; a larger file is not one of
+// them.
+constexpr size_t ScriptSizeLimit = 64 * 1024;
 
 bool LookAt(const wxString& path, struct stat& entry) {
     return lstat(FsPath(path).c_str(), &entry) == 0;
@@ -33,6 +34,21 @@ std::string LastPart(const std::string& path) {
 bool HasLine(const std::string& text, const std::string& wanted) {
     for (const TextLine& line : SplitLines(text)) {
         if (text.compare(line.Start, line.End - line.Start, wanted) == 0) return true;
+    }
+    return false;
+}
+
+// A regular file of its own, not a link, of the size of a file the installation writes, with one
+// of the lines as a whole line.
+bool HoldsOneOf(const wxString& path, const std::vector<wxString>& lines) {
+    struct stat entry;
+    if (!LookAt(path, entry) || !S_ISREG(entry.st_mode)) return false;
+    std::string text;
+    if (!ReadFileHead(path, ScriptSizeLimit + 1, text) || text.size() > ScriptSizeLimit) {
+        return false;
+    }
+    for (const wxString& line : lines) {
+        if (HasLine(text, std::string(line.utf8_str()))) return true;
     }
     return false;
 }
@@ -58,11 +74,6 @@ void Leftovers::NoteFailure(const wxString& what) {
     ++Count;
 }
 
-bool IsNoDirectory(const wxString& path) {
-    struct stat entry;
-    return LookAt(path, entry) && !S_ISDIR(entry.st_mode);
-}
-
 bool IsServiceLink(const wxString& path) {
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = readlink(FsPath(path).c_str(), buffer.data(), buffer.size());
@@ -77,13 +88,16 @@ bool IsServiceLink(const wxString& path) {
 }
 
 bool IsKernelHookOf(const wxString& path, const wxString& productDir) {
-    struct stat entry;
-    if (!LookAt(path, entry) || !S_ISREG(entry.st_mode)) return false;
-    std::string text;
-    if (!ReadFileHead(path, KernelHookSizeLimit + 1, text) || text.size() > KernelHookSizeLimit) {
-        return false;
-    }
-    return HasLine(text, std::string(KernelHookGuardLine(productDir).utf8_str()));
+    return HoldsOneOf(path, {KernelHookGuardLine(productDir)});
+}
+
+bool IsServiceScriptOf(const wxString& path, const wxString& productDir) {
+    return HoldsOneOf(path, ServiceScriptGuardLines(productDir)) ||
+           IsLinkInto(FsPath(path), FsPath(productDir));
+}
+
+bool IsInstalledUdevRules(const wxString& path) {
+    return HoldsOneOf(path, {wxString::FromUTF8(UdevRulesGuardLine)});
 }
 
 bool IsInstalledHeader(const std::string& path, const wxString& productDir) {

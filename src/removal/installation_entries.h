@@ -34,9 +34,6 @@ class Leftovers {
     int Count = 0;
 };
 
-// Anything the installation made as a file: whatever it is, it is no directory.
-bool IsNoDirectory(const wxString& path);
-
 // A symbolic link to one of the init scripts any version of the installation wrote: the
 // registration links to the script's path; update-rc.d and insserv with a relative path that
 // ends in the script's name.
@@ -45,6 +42,15 @@ bool IsServiceLink(const wxString& path);
 // A kernel hook of the product in productDir: a regular file of its own, not a link, holding the
 // line every hook of the installation has.
 bool IsKernelHookOf(const wxString& path, const wxString& productDir);
+
+// An init script of the product in productDir, this installation's or an earlier one's: a
+// regular file of its own that starts or stops the driver through the product's own files as
+// the installation's scripts do, or a link into the product directory.
+bool IsServiceScriptOf(const wxString& path, const wxString& productDir);
+
+// The device rules file of the installation: a regular file of its own, not a link, holding the
+// first of its rules.
+bool IsInstalledUdevRules(const wxString& path);
 
 // A header copied from the product's build directory: a regular file of its own with the bytes
 // of the header of that name there. Only while the build directory is still there.

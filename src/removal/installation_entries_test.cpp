@@ -158,14 +158,41 @@ TEST(Leftovers, RemovesWhatTheInstallationMadeAndLogsTheRest) {
                             "Couldn't remove the service entry from /etc/inittab\n");
 }
 
-TEST(IsNoDirectory, AnythingButADirectory) {
+// An init script is the product's when it runs the product's service control script as the
+// installation's init script does, or stops the product's tool as the control script does, or
+// is a link into the product directory; the rules file when it holds the installation's first
+// rule, as a file of its own.
+TEST(IsServiceScriptOf, OnlyScriptsThatDriveTheProductsFiles) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir((dir / "directory").c_str(), 0755), 0);
-    Link(dir / "directory", dir / "link-to-directory");
-    EXPECT_TRUE(IsNoDirectory(wxString(dir.Write("file", "x"))));
-    EXPECT_TRUE(IsNoDirectory(wxString(dir / "link-to-directory")));
-    EXPECT_FALSE(IsNoDirectory(wxString(dir / "directory")));
-    EXPECT_FALSE(IsNoDirectory(wxString(dir / "missing")));
+    const std::string start = "\tYN) /usr/lib/telvar/telsvc.rc start;;";
+    const std::string stop = "\tstop)  /usr/lib/telvar/telctl -u -q";
+    const std::string script =
+        dir.Write("init-script", "#! /bin/sh\ncase x in\n" + start + "\nesac\n");
+    Link(script, dir / "link-to-script");
+    const struct {
+        std::string path;
+        bool product;
+    } cases[] = {
+        {script, true},
+        {dir.Write("control-script", "#! /bin/sh\ncase \"$1\" in\n" + stop + "\nesac\n"), true},
+        {dir.Write("administrators", "#! /bin/sh\n/usr/lib/telvar/telsvc.rc \"$1\"\n"), false},
+        {dir.Write("other-product", "\tYN) /opt/telvar/telsvc.rc start;;\n"), false},
+        {dir.Write("empty", ""), false},
+        {dir / "link-to-script", false},
+        {dir / "link-into-product", true},
+        {dir / "missing", false},
+    };
+    Link("/usr/lib/telvar/telsvc.rc", dir / "link-into-product");
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsServiceScriptOf(wxString(c.path), Product), c.product) << c.path;
+    }
+    const std::string rule =
+        "KERNEL==\"capi\",    NAME=\"capi20\", GROUP=\"uucp\", MODE=\"0660\"\n";
+    EXPECT_TRUE(IsInstalledUdevRules(wxString(dir.Write("rules", rule + "# added\n"))));
+    EXPECT_FALSE(
+        IsInstalledUdevRules(wxString(dir.Write("theirs", "KERNEL==\"capi\", MODE=\"0666\"\n"))));
+    Link(dir / "rules", dir / "link-to-rules");
+    EXPECT_FALSE(IsInstalledUdevRules(wxString(dir / "link-to-rules")));
 }
 
 }  // namespace

@@ -64,8 +64,9 @@ void WithdrawService(const wxString& product, Leftovers& leftovers, SetupLog& lo
     if (std::any_of(currentScripts.begin(), currentScripts.end(), wxFileExists)) {
         Exec(InsservRemoveCommand(), log);
     }
+    auto productsScript = [&](const wxString& path) { return IsServiceScriptOf(path, product); };
     for (const wxString& script : AllPaths(InitScripts())) {
-        leftovers.RemoveIfMade(script, IsNoDirectory);
+        leftovers.RemoveIfMade(script, productsScript);
     }
     Remove(product + ServiceControlScriptEntry);
     Exec(UpdateRcRemoveCommand(), log);
@@ -168,11 +169,12 @@ void RemoveDriver(const wxString& product, bool backupsRestored) {
     if (backupsRestored) RemoveDirectory(product + BuildDirEntry);
 }
 
-// Without the rules file there is nothing to reload.
+// Only when the installation's rules went is there anything to reload.
 void RemoveUdevRules(Leftovers& leftovers, SetupLog& log) {
-    if (!wxFileExists(UdevRulesPath())) return;
-    leftovers.Note(RemoveIfExists(UdevRulesPath()), UdevRulesPath());
-    Exec(UdevReloadCommand, log);
+    const wxString path = UdevRulesPath();
+    if (!EntryExists(path)) return;
+    leftovers.RemoveIfMade(path, IsInstalledUdevRules);
+    if (!EntryExists(path)) Exec(UdevReloadCommand, log);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ undo all of them."""
 import os
 import re
 
+from deploy_support import expected_text
 from sandbox import build_dir
 
 P = "/usr/lib/telvar"
@@ -107,13 +108,13 @@ def make_earlier_installation(sb):
     sb.write(P + "/driver/telvar.ko", "module", mode=0o644)
 
     sb.write(SYSTEMD_UNIT, "[Unit]\nDescription=Telvar driver\n")
-    sb.write(INIT_SCRIPT, "#! /bin/sh\n", mode=0o755)
+    sb.write(INIT_SCRIPT, expected_text("telvar.init"), mode=0o755)
     for link in RC_LINKS:
         sb.symlink(link, INIT_SCRIPT)
     sb.write(INITTAB, INITTAB_BEFORE.replace("# End", INITTAB_ENTRY + "# End"))
     for tool in TOOL_LINKS:
         sb.symlink(tool, P + "/" + os.path.basename(tool))
-    sb.write(UDEV_RULES, 'KERNEL=="capi",    NAME="capi20", GROUP="uucp", MODE="0660"\n')
+    sb.write(UDEV_RULES, expected_text("10-telvar.rules"))
     sb.write(CONFIG_FILE, "x=1\n")
 
 

@@ -10,7 +10,7 @@ from earlier_installation import (CONFIG_FILE, INIT_SCRIPT, INITTAB, INITTAB_BEF
                                   TOOL_LINKS, UDEV_RULES, assert_left_behind, assert_product_gone,
                                   assert_system_files_back, make_earlier_installation, put_product_title,
                                   put_system_files, put_uninstaller)
-from deploy_support import log_entries
+from deploy_support import expected_text, log_entries
 from payload_zip import GERMAN
 CLEAN_UNINSTALLER = "/opt/package/uninstall"
 
@@ -290,6 +290,12 @@ AT_THE_PRODUCTS_NAMES = [
     ("/etc/rc0.d/K08telvar", lambda sb, p: sb.symlink(p, "../init.d/telsvc.rc"), True),
     ("/etc/rc6.d/K21telvar", lambda sb, p: sb.symlink(p, "/etc/rc.d/telvar"), True),
     ("/etc/init.d/telvar", lambda sb, p: sb.mkdir(p), False),
+    ("/etc/rc.d/telvar",
+     lambda sb, p: sb.write(p, "#!/bin/sh\n%s/telsvc.rc \"$1\"\n" % P, mode=0o755), False),
+    ("/etc/init.d/telsvc.rc",
+     lambda sb, p: sb.write(p, expected_text("telvar.init"), mode=0o755), True),
+    ("/etc/rc.d/telsvc.rc", lambda sb, p: sb.symlink(p, P + "/telsvc.rc"), True),
+    (UDEV_RULES, lambda sb, p: sb.write(p, 'KERNEL=="capi", MODE="0666"\n'), False),
     (KERNEL_HOOK, lambda sb, p: sb.write(p, "#!/bin/sh\n# someone else's hook\n", mode=0o755),
      False),
     ("/etc/kernel/postrm.d/telvar", lambda sb, p: sb.write(p, PRODUCT_HOOK, mode=0o755), True),
