@@ -209,6 +209,10 @@ wxString SystemdUnitPath() {
     return wxT("/etc/systemd/system/") + ProductShortName() + wxT(".service");
 }
 
+wxString SystemdUnitGuardLine(const wxString& productDir) {
+    return wxT("ExecStart=") + productDir + ServiceControlScriptEntry + wxT(" start");
+}
+
 std::vector<Artefact> InitScripts() {
     std::vector<Artefact> scripts;
     for (const PathRow& row : InitScriptTable) {

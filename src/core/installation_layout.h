@@ -90,6 +90,8 @@ std::vector<Artefact> ToolLinks();
 wxString ToolLink(const wxString& toolName);
 
 wxString SystemdUnitPath();
+// The unit's start of the service, by which the installation knows its unit.
+wxString SystemdUnitGuardLine(const wxString& productDir);
 
 // The running kernel's build headers, which the checks look for and the module build completes.
 wxString KernelHeadersDir(const wxString& kernelRelease);

@@ -4,6 +4,8 @@
 
 #include <wx/filefn.h>
 
+#include "core/installation_files.h"
+#include "deploy/kept_entry.h"
 #include "deploy/templates.h"
 
 namespace {
@@ -28,12 +30,15 @@ ScriptTemplate KernelHookTemplate(KernelHook hook) {
     return nullptr;
 }
 
+// A hook somebody else put at one of the names stays; the module is then not kept ready by it.
 bool WriteKernelHooks(const wxString& productDir, SetupLog& log) {
+    auto made = [&](const wxString& path) { return IsKernelHookOf(path, productDir); };
     bool written = true;
     for (const auto& row : HookTemplates) {
         const wxString path = KernelHookPath(row.Hook);
         // The kernel packages create these directories; one that is missing is never read.
         if (!wxDirExists(wxPathOnly(path))) continue;
+        if (KeepsSomebodyElses(path, made, log)) continue;
         written = CreateScript(path, row.Lines, productDir, &log) && written;
     }
     return written;

@@ -15,12 +15,14 @@
 #include "branding/oem_info.h"
 #include "core/backup_reach.h"
 #include "core/exec.h"
+#include "core/installation_files.h"
 #include "core/installation_layout.h"
 #include "core/payload_format.h"
 #include "core/setup_log.h"
 #include "core/source_dir.h"
 #include "core/working_directory_guard.h"
 #include "deploy/build_driver.h"
+#include "deploy/kept_entry.h"
 #include "deploy/register_service.h"
 #include "deploy/templates.h"
 #include "os/entry_kind.h"
@@ -127,16 +129,12 @@ void LinkTools(const wxString& product, SetupLog& log) {
     }
 }
 
-// Without a rules directory there is nothing to write and nothing to reload. A FIFO or device
-// that someone put at the rules path is no place for them; a link there is replaced, never
-// followed.
+// Without a rules directory there is nothing to write and nothing to reload. Rules somebody
+// else put at the path (a file without the installation's first rule, a link, a FIFO) stay.
 void WriteUdevRules(SetupLog& log) {
     const wxString path = UdevRulesPath();
     if (!wxDirExists(wxPathOnly(path))) return;
-    if (!IsReplaceableTarget(path)) {
-        log.Write(wxT("Not a regular file: ") + path);
-        return;
-    }
+    if (KeepsSomebodyElses(path, IsInstalledUdevRules, log)) return;
     if (!ReplaceFileAtomically(path, UdevRules)) {
         log.Write(wxT("Couldn't write file ") + path);
         return;

@@ -7,8 +7,10 @@
 
 #include "core/exec.h"
 #include "core/inittab_entry.h"
+#include "core/installation_files.h"
 #include "core/installation_layout.h"
 #include "core/setup_log.h"
+#include "deploy/kept_entry.h"
 #include "deploy/kernel_hooks.h"
 #include "deploy/script_writer.h"
 #include "deploy/templates.h"
@@ -16,6 +18,9 @@
 #include "os/file_system.h"
 
 namespace {
+
+const wxChar NotEnabled[] = wxT("the service is not enabled or started");
+const wxChar NotRegistered[] = wxT("the service is not registered or started");
 
 // A script goes only where its directory is: a machine without one of them is normal, and trying
 // would only put the toolkit's complaint on the console.
@@ -25,12 +30,22 @@ bool WriteScriptWhereExpected(const wxString& path, ScriptTemplate lines, const 
     return wxDirExists(wxPathOnly(path)) && CreateScript(path, lines, product, nullptr, mode);
 }
 
-// The path the init script was written to, or an empty string when neither place would take it.
-wxString WriteInitScript(const wxString& product) {
+// Where the init script went: its path, nothing when no place would take it, or the path of
+// somebody else's script standing where it would go. That one stays, and the registration ends:
+// the tools register a script by its name, which would register theirs.
+struct InitScriptPlace {
+    wxString Path;
+    bool Kept = false;
+};
+
+InitScriptPlace WriteInitScript(const wxString& product, SetupLog& log) {
+    auto made = [&](const wxString& path) { return IsServiceScriptOf(path, product); };
     for (const wxString& path : PathsOf(InitScripts(), Age::Current)) {
-        if (WriteScriptWhereExpected(path, InitScript, product)) return path;
+        if (!wxDirExists(wxPathOnly(path))) continue;
+        if (KeepsSomebodyElses(path, made, log, NotRegistered)) return {path, true};
+        if (CreateScript(path, InitScript, product, nullptr, ScriptMode)) return {path, false};
     }
-    return wxString();
+    return {};
 }
 
 bool RunAndReport(const wxString& command, SetupLog& log) {
@@ -57,16 +72,14 @@ bool RegisterInitScript(const wxString& initScript, SetupLog& log) {
     return InsertServiceEntry(InittabPath, initScript);
 }
 
-// The installer writes its unit as a file, never as a link: a link at the unit's path is the
-// administrator's, a mask (to /dev/null) or a unit kept elsewhere. It stays, and so does the
-// choice it stands for: the service is not enabled, no init script goes in beside it (systemd
-// would take that as the same unit), and it is not started behind systemd's back.
-bool IsAdministratorsUnit(const wxString& unit, SetupLog& log) {
-    if (!IsLink(unit)) return false;
-    log.Write(wxString::Format(
-        wxT("Kept %s, a link the installer did not make: the service is not enabled or started"),
-        unit));
-    return true;
+// The installer writes its unit as a file holding its start line, never as a link: anything else
+// at the unit's path is the administrator's, a mask (a link to /dev/null), a unit kept elsewhere
+// or one of their own. It stays, and so does the choice it stands for: the service is not
+// enabled, no init script goes in beside it (systemd would take that as the same unit), and it
+// is not started behind systemd's back.
+bool IsAdministratorsUnit(const wxString& unit, const wxString& product, SetupLog& log) {
+    auto made = [&](const wxString& path) { return IsSystemdUnitOf(path, product); };
+    return KeepsSomebodyElses(unit, made, log, NotEnabled);
 }
 
 }  // namespace
@@ -75,17 +88,18 @@ void RegisterService(const RunPlan& plan, SetupLog& log) {
     const wxString& product = plan.ProductDir;
     // A hook that could not be written is in the log; the driver still runs with this kernel.
     static_cast<void>(WriteKernelHooks(product, log));
-    if (IsAdministratorsUnit(SystemdUnitPath(), log)) return;
+    if (IsAdministratorsUnit(SystemdUnitPath(), product, log)) return;
     if (WriteScriptWhereExpected(SystemdUnitPath(), SystemdUnit, product, UnitFileMode)) {
         Exec(SystemdEnableCommand(), log);
     } else {
-        const wxString initScript = WriteInitScript(product);
-        if (initScript.empty()) {
+        const InitScriptPlace initScript = WriteInitScript(product, log);
+        if (initScript.Kept) return;
+        if (initScript.Path.empty()) {
             log.Write(
                 wxString::Format(wxT("don't know where to create %s script"), ProductShortName()));
             return;
         }
-        if (!RegisterInitScript(initScript, log)) return;
+        if (!RegisterInitScript(initScript.Path, log)) return;
     }
     // Started directly, on a systemd machine too.
     Exec(product + ServiceControlScriptEntry + ServiceStartArgument, log);

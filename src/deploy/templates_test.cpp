@@ -297,9 +297,9 @@ TEST(Templates, EveryKernelHookHasTheLineTheRemovalKnowsItBy) {
     }
 }
 
-// The removal takes a file at an init script's name for the product's by one of these lines, and
-// the rules file by its first rule.
-TEST(Templates, ServiceScriptsAndRulesHaveTheLinesTheRemovalKnowsThemBy) {
+// The installation and the removal take a file at an init script's name for the product's by one
+// of these lines, the rules file by its first rule, the unit by its start.
+TEST(Templates, ServiceFilesHaveTheLinesTheInstallationKnowsThemBy) {
     const wxString product = wxT("/usr/lib/telvar");
     const std::vector<wxString> guards = ServiceScriptGuardLines(product);
     ASSERT_EQ(guards.size(), 2u);
@@ -310,6 +310,9 @@ TEST(Templates, ServiceScriptsAndRulesHaveTheLinesTheRemovalKnowsThemBy) {
         EXPECT_NE(("\n" + scripts[i]).find("\n" + line + "\n"), std::string::npos) << scripts[i];
     }
     EXPECT_EQ(std::string(UdevRules).rfind(std::string(UdevRulesGuardLine) + "\n", 0), 0u);
+    const std::string unit = ScriptText(SystemdUnit, product);
+    EXPECT_NE(unit.find("\n" + std::string(SystemdUnitGuardLine(product).utf8_str()) + "\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/installation_files.h"
 #include "core/setup_log.h"
 
 // Whether the entry at a path is what the installation made there.
@@ -38,19 +39,6 @@ class Leftovers {
 // registration links to the script's path; update-rc.d and insserv with a relative path that
 // ends in the script's name.
 bool IsServiceLink(const wxString& path);
-
-// A kernel hook of the product in productDir: a regular file of its own, not a link, holding the
-// line every hook of the installation has.
-bool IsKernelHookOf(const wxString& path, const wxString& productDir);
-
-// An init script of the product in productDir, this installation's or an earlier one's: a
-// regular file of its own that starts or stops the driver through the product's own files as
-// the installation's scripts do, or a link into the product directory.
-bool IsServiceScriptOf(const wxString& path, const wxString& productDir);
-
-// The device rules file of the installation: a regular file of its own, not a link, holding the
-// first of its rules.
-bool IsInstalledUdevRules(const wxString& path);
 
 // A header copied from the product's build directory: a regular file of its own with the bytes
 // of the header of that name there. Only while the build directory is still there.

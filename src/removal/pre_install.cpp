@@ -58,13 +58,17 @@ void StopService(const wxString& product, SetupLog& log) {
 }
 
 // The init scripts go before the links to them, so the links dangle when they are deleted;
-// insserv is asked first, as it reads the script it takes back.
+// insserv is asked first, as it reads the script it takes back, and only for the product's: it
+// would take back somebody else's script of the same name just as well.
 void WithdrawService(const wxString& product, Leftovers& leftovers, SetupLog& log) {
     const std::vector<wxString> currentScripts = PathsOf(InitScripts(), Age::Current);
-    if (std::any_of(currentScripts.begin(), currentScripts.end(), wxFileExists)) {
+    auto productsScript = [&](const wxString& path) { return IsServiceScriptOf(path, product); };
+    auto readable = [&](const wxString& path) {
+        return wxFileExists(path) && productsScript(path);
+    };
+    if (std::any_of(currentScripts.begin(), currentScripts.end(), readable)) {
         Exec(InsservRemoveCommand(), log);
     }
-    auto productsScript = [&](const wxString& path) { return IsServiceScriptOf(path, product); };
     for (const wxString& script : AllPaths(InitScripts())) {
         leftovers.RemoveIfMade(script, productsScript);
     }

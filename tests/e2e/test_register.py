@@ -95,22 +95,31 @@ def test_systemd_gets_the_unit_and_the_driver_is_started_directly(sandbox):
     assert sb.readlink("/etc/systemd/system/multi-user.target.wants/telvar.service") == UNIT
 
 
-@pytest.mark.parametrize("target", ["/dev/null", "/opt/units/telvar.service"],
-                         ids=["masked", "linked-elsewhere"])
-def test_administrators_unit_link_keeps_the_service_off(sandbox, target):
+THEIR_UNIT = "[Unit]\nDescription=the administrator's own\n"
+
+
+# A unit the installer did not write (a mask, a link to a unit kept elsewhere, a unit of the
+# administrator's own) stays, and so does the choice it stands for.
+@pytest.mark.parametrize("unit", ["masked", "linked-elsewhere", "their-own"])
+def test_administrators_unit_keeps_the_service_off(sandbox, unit):
     sb = sandbox
     sb.makedirs("/etc/systemd/system")
     sb.makedirs("/etc/init.d")
     sb.makedirs("/opt/units")
-    sb.write("/opt/units/telvar.service", "[Unit]\nDescription=the administrator's own\n")
-    sb.symlink(UNIT, target)
+    sb.write("/opt/units/telvar.service", THEIR_UNIT)
+    if unit == "their-own":
+        sb.write(UNIT, THEIR_UNIT)
+    else:
+        sb.symlink(UNIT, "/dev/null" if unit == "masked" else "/opt/units/telvar.service")
+    before = sb.lstat(UNIT)
 
     r = install(sb, prepare(sb))
 
     assert r.status == 0, r.stdout + r.stderr
-    assert sb.readlink(UNIT) == target
-    assert sb.read_text("/opt/units/telvar.service") == "[Unit]\nDescription=the administrator's own\n"
-    assert ("Kept %s, a link the installer did not make: the service is not enabled or started"
+    after = sb.lstat(UNIT)
+    assert (after.st_ino, after.st_mode) == (before.st_ino, before.st_mode)
+    assert sb.read_text("/opt/units/telvar.service") == THEIR_UNIT
+    assert ("Kept %s, which the installation did not make: the service is not enabled or started"
             % UNIT) in log_entries(sb.log())
     commands = calls(sb)
     assert {"systemctl enable telvar", "insserv telvar", "update-rc.d telvar defaults"}.isdisjoint(
@@ -118,6 +127,25 @@ def test_administrators_unit_link_keeps_the_service_off(sandbox, target):
     assert not sb.exists(INIT_SCRIPT) and not sb.exists("/etc/rc.d/telvar")
     assert not started(sb)
     assert calls(sb, "insmod") == []
+
+
+# Without systemd, an init script of somebody else's at the script's name stays: registering the
+# service by its name would register that script, so nothing is registered or started.
+def test_administrators_init_script_keeps_the_service_off(sandbox):
+    sb = sandbox
+    sysv_machine(sb)
+    theirs = "#! /bin/sh\n# the administrator's own telvar script\n"
+    sb.write(INIT_SCRIPT, theirs, mode=0o750)
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read_text(INIT_SCRIPT) == theirs and sb.mode(INIT_SCRIPT) == 0o750
+    assert ("Kept %s, which the installation did not make: the service is not registered or "
+            "started" % INIT_SCRIPT) in log_entries(sb.log())
+    assert {"insserv telvar", "update-rc.d telvar defaults"}.isdisjoint(calls(sb))
+    assert not sb.exists("/etc/rc.d/telvar") and service_links(sb) == {}
+    assert not started(sb)
 
 
 def test_insserv_registers_and_nothing_else_is_touched(sandbox):
@@ -274,3 +302,26 @@ def test_the_uninstaller_takes_back_what_insserv_linked(sandbox):
     assert ("insserv -r telvar", 0) in exec_results(sb.log())
     assert service_links(sb) == {}
     assert not sb.exists(INIT_SCRIPT)
+
+
+# A hook of somebody else's at one of the product's hook names stays through the installation
+# and the uninstall; the other hooks come and go.
+def test_somebody_elses_kernel_hook_stays(sandbox):
+    sb = sandbox
+    sb.makedirs("/etc/systemd/system")
+    hooks = ["/etc/kernel/postinst.d/telvar", "/etc/kernel/postrm.d/telvar"]
+    for hook in hooks:
+        sb.makedirs(hook.rsplit("/", 1)[0])
+    theirs = "#! /bin/sh\n# somebody else's hook\n"
+    sb.write(hooks[0], theirs, mode=0o755)
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read_text(hooks[0]) == theirs
+    assert "Kept %s, which the installation did not make" % hooks[0] in log_entries(sb.log())
+    assert "[ -x %s/telmod-build ] || exit 0" % PRODUCT in sb.read_text(hooks[1]).splitlines()
+    assert started(sb)
+    r = sb.run([PRODUCT + "/uninstall"])
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read_text(hooks[0]) == theirs and not sb.exists(hooks[1])

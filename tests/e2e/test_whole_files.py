@@ -143,22 +143,25 @@ def fifo_as_oeminfo_in_the_r_directory(sb, pkg):
     assert not sb.exists(P + "/oeminfo.dat")
 
 
+# Rules somebody else put at the product's name (a link to rules kept elsewhere, even one that
+# dangles, or a FIFO) stay through the installation and the uninstall, and nothing is reloaded.
 def dangling_link_at_the_udev_rules(sb, pkg):
     sb.symlink(UDEV_RULES, "/etc/udev/elsewhere.rules")
+    sb.clear_journal()
     install(sb, pkg)
-    assert not sb.is_link(UDEV_RULES)
-    assert sb.read(UDEV_RULES).startswith(b'KERNEL=="capi"')
+    assert "Kept %s, which the installation did not make" % UDEV_RULES in log_messages(sb.log())
+    assert sb.readlink(UDEV_RULES) == "/etc/udev/elsewhere.rules"
     assert not sb.exists("/etc/udev/elsewhere.rules")
+    assert [c for c in sb.journal() if c.prog == "udevcontrol"] == []
 
 
 def fifo_at_the_udev_rules(sb, pkg):
     sb.mkfifo(UDEV_RULES)
     sb.clear_journal()
     install(sb, pkg, timeout=60)
-    assert "Not a regular file: " + UDEV_RULES in log_messages(sb.log())
+    assert "Kept %s, which the installation did not make" % UDEV_RULES in log_messages(sb.log())
     assert sb.is_fifo(UDEV_RULES)
     assert [c for c in sb.journal() if c.prog == "udevcontrol"] == []
-    sb.remove(UDEV_RULES)
 
 
 def careless_umask(sb, pkg):
