@@ -73,12 +73,13 @@ int ConsoleInstaller::RunInstall() {
     auto announce = [this](const wxString& name, int, int) { return AnnounceCopy(name); };
     if (!CopyFiles(Plan, Log, announce)) return TakeBackCopy();
     Say(Message::Finishing);
-    if (!PostInstall(Plan, Log)) {
+    const PostInstallResult result = PostInstall(Plan, Log);
+    if (!result.Ok) {
         if (Shows())
             PrintLine(wxString::Format(TranslatedFormat(Message::DriverFailed), Log.Path()));
         return ExitPostInstall;
     }
-    if (Shows()) PrintLine(ExpandPlaceholders(ProductBranding, _(Message::Installed)));
+    if (Shows()) ReportInstalled(result.Started);
     return ExitDone;
 }
 
@@ -197,6 +198,17 @@ int ConsoleInstaller::TakeBackCopy() {
         static_cast<void>(RemoveProduct(Plan, Log, ConfigurationFile::Keep));
     }
     return ExitCopy;
+}
+
+// The closing message says the driver was started only when it was; otherwise the log tells
+// why not (no driver component, the administrator's unit or script kept, the start failed).
+void ConsoleInstaller::ReportInstalled(bool started) {
+    if (started) {
+        PrintLine(ExpandPlaceholders(ProductBranding, _(Message::Installed)));
+        return;
+    }
+    PrintLine(ExpandPlaceholders(ProductBranding, _(Message::InstalledNotStarted)));
+    PrintLine(wxString::Format(TranslatedFormat(Message::SeeLogFile), Log.Path()));
 }
 
 void ConsoleInstaller::Say(const wchar_t* message) {

@@ -39,6 +39,7 @@ class ConsoleInstaller {
     const std::optional<PayloadSurvey>& SurveyedPayload();
 
     int TakeBackCopy();
+    void ReportInstalled(bool started);
     // One translated line, unless the run is quiet.
     void Say(const wchar_t* message);
     bool Shows() const { return Options.Level != Quiet; }

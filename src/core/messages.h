@@ -38,6 +38,8 @@ inline constexpr wchar_t CopyFailed[] =
 inline constexpr wchar_t Finishing[] = wxTRANSLATE(L"Nacharbeiten werden durchgeführt...");
 inline constexpr wchar_t Installed[] =
     wxTRANSLATE(L"<OEMPRODUCT> wurde vollständig installiert und gestartet");
+inline constexpr wchar_t InstalledNotStarted[] =
+    wxTRANSLATE(L"<OEMPRODUCT> wurde installiert, aber nicht gestartet.");
 inline constexpr wchar_t Removed[] =
     wxTRANSLATE(L"<OEMPRODUCT> wurde vollständig von Ihrem System entfernt");
 inline constexpr wchar_t NoKernelRelease[] =
@@ -72,6 +74,7 @@ inline constexpr const wchar_t* All[] = {
     CopyFailed,
     Finishing,
     Installed,
+    InstalledNotStarted,
     Removed,
     NoKernelRelease,
     KernelSourcesMissing,

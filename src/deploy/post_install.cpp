@@ -186,7 +186,7 @@ bool CopyPackageFiles(const wxString& product, const wxString& oemDir, SetupLog&
 
 }  // namespace
 
-bool PostInstall(const RunPlan& plan, SetupLog& log) {
+PostInstallResult PostInstall(const RunPlan& plan, SetupLog& log) {
     log.Write(wxT("PostInstall started"));
     const wxString& product = plan.ProductDir;
 
@@ -198,14 +198,15 @@ bool PostInstall(const RunPlan& plan, SetupLog& log) {
     LinkTools(product, log);
     WriteUdevRules(log);
 
+    bool started = false;
     if (plan.Components & ComponentDriver) {
         // The build changes into the build directory, and the registration runs there too.
         WorkingDirectoryGuard workingDir(log);
         const DriverBuild build = BuildDriver(plan, log);
         ok = ok && build == DriverBuild::Built;
-        if (build != DriverBuild::Failed) RegisterService(plan, log);
+        if (build != DriverBuild::Failed) started = RegisterService(plan, log);
     }
 
     log.Write(wxT("PostInstall finished"));
-    return ok;
+    return {ok, started};
 }

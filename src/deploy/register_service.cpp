@@ -84,23 +84,23 @@ bool IsAdministratorsUnit(const wxString& unit, const wxString& product, SetupLo
 
 }  // namespace
 
-void RegisterService(const RunPlan& plan, SetupLog& log) {
+bool RegisterService(const RunPlan& plan, SetupLog& log) {
     const wxString& product = plan.ProductDir;
     // A hook that could not be written is in the log; the driver still runs with this kernel.
     static_cast<void>(WriteKernelHooks(product, log));
-    if (IsAdministratorsUnit(SystemdUnitPath(), product, log)) return;
+    if (IsAdministratorsUnit(SystemdUnitPath(), product, log)) return false;
     if (WriteScriptWhereExpected(SystemdUnitPath(), SystemdUnit, product, UnitFileMode)) {
         Exec(SystemdEnableCommand(), log);
     } else {
         const InitScriptPlace initScript = WriteInitScript(product, log);
-        if (initScript.Kept) return;
+        if (initScript.Kept) return false;
         if (initScript.Path.empty()) {
             log.Write(
                 wxString::Format(wxT("don't know where to create %s script"), ProductShortName()));
-            return;
+            return false;
         }
-        if (!RegisterInitScript(initScript.Path, log)) return;
+        if (!RegisterInitScript(initScript.Path, log)) return false;
     }
     // Started directly, on a systemd machine too.
-    Exec(product + ServiceControlScriptEntry + ServiceStartArgument, log);
+    return Exec(product + ServiceControlScriptEntry + ServiceStartArgument, log) == 0;
 }

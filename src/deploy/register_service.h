@@ -4,5 +4,6 @@
 #include "core/run_plan.h"
 #include "core/setup_log.h"
 
-// Nothing here changes the post-installation result: the module is built by now.
-void RegisterService(const RunPlan& plan, SetupLog& log);
+// Nothing here changes the post-installation result: the module is built by now. True when the
+// driver was started: the start ran and succeeded.
+bool RegisterService(const RunPlan& plan, SetupLog& log);

@@ -36,9 +36,10 @@ class _Transcript:
 
 def install_transcript(tr, names, interactive: bool, title: bytes, encoding: str = "utf-8",
                        kernel_refused: bool = False, log: str = "/root/setup.log") -> bytes:
-    """The whole output of an installation without kernel headers, as a pattern over its bytes:
-    title is the pattern of the product title as shown, names the copied entries in order;
-    kernel_refused adds the interactive question after a failed kernel check."""
+    """The whole output of an installation, as a pattern over its bytes: title is the pattern of
+    the product title as shown, names the copied entries in order; kernel_refused stands for a
+    machine without kernel headers: the interactive question after the failed kernel check, and
+    the closing lines of an installation whose driver was not started."""
     t = _Transcript(tr, title, encoding)
     pattern = t.text("%s Installer", _TITLE, end="\n\n")
     if interactive:
@@ -54,7 +55,12 @@ def install_transcript(tr, names, interactive: bool, title: bytes, encoding: str
     for name in names:
         pattern += t.text("    Kopiere Datei %s", name)
     pattern += t.text("Nacharbeiten werden durchgeführt...")
-    pattern += t.text("<OEMPRODUCT> wurde vollständig installiert und gestartet")
+    if kernel_refused:
+        # Without kernel headers there is no driver to start, and the closing lines say so.
+        pattern += t.text("<OEMPRODUCT> wurde installiert, aber nicht gestartet.")
+        pattern += t.text("Genauere Informationen finden Sie in der Datei %s.\n", log)
+    else:
+        pattern += t.text("<OEMPRODUCT> wurde vollständig installiert und gestartet")
     return pattern
 
 

@@ -17,6 +17,9 @@ RC_LINKS = {"rc0.d": "K21telvar", "rc1.d": "K21telvar", "rc4.d": "K21telvar", "r
             "rc2.d": "S19telvar", "rc3.d": "S19telvar", "rc5.d": "S19telvar"}
 
 UNIT_TEXT = expected_text("telvar.service")
+STARTED = re.compile(r".* has been completely installed and started")
+NOT_STARTED = re.compile(r".* has been installed, but not started\.\n"
+                         r"For more information, see the file /root/setup\.log\.\n")
 INIT_SCRIPT_TEXT = expected_text("telvar.init")
 
 
@@ -60,6 +63,11 @@ def started(sb):
     return START in exec_results(sb.log())
 
 
+def says_not_started(r):
+    """The closing lines of a run that installed everything but did not start the driver."""
+    return NOT_STARTED.search(r.stdout) is not None and r.stdout.endswith(".log.\n\n")
+
+
 def service_links(sb, pattern=r"[SK]\d\dtelvar"):
     """{"rc2.d": ("S19telvar", target), ...} for every rc directory."""
     found = {}
@@ -86,7 +94,7 @@ def test_systemd_gets_the_unit_and_the_driver_is_started_directly(sandbox):
     assert "systemctl enable telvar" in commands
     assert not [c for c in commands if c.startswith("systemctl start")]
     assert {"insserv telvar", "update-rc.d telvar defaults"}.isdisjoint(commands)
-    assert started(sb)
+    assert started(sb) and STARTED.fullmatch(r.stdout.splitlines()[-1]), r.stdout
     assert commands.index("systemctl enable telvar") < commands.index(
         "insmod %s/driver/%s/telmod.o" % (PRODUCT, KERNEL_RELEASE))
     # Debian's own systemctl, offline, takes the generated unit.
@@ -125,7 +133,7 @@ def test_administrators_unit_keeps_the_service_off(sandbox, unit):
     assert {"systemctl enable telvar", "insserv telvar", "update-rc.d telvar defaults"}.isdisjoint(
         commands)
     assert not sb.exists(INIT_SCRIPT) and not sb.exists("/etc/rc.d/telvar")
-    assert not started(sb)
+    assert not started(sb) and says_not_started(r), r.stdout
     assert calls(sb, "insmod") == []
 
 
@@ -145,7 +153,7 @@ def test_administrators_init_script_keeps_the_service_off(sandbox):
             "started" % INIT_SCRIPT) in log_entries(sb.log())
     assert {"insserv telvar", "update-rc.d telvar defaults"}.isdisjoint(calls(sb))
     assert not sb.exists("/etc/rc.d/telvar") and service_links(sb) == {}
-    assert not started(sb)
+    assert not started(sb) and says_not_started(r), r.stdout
 
 
 def test_insserv_registers_and_nothing_else_is_touched(sandbox):
@@ -280,7 +288,7 @@ def test_no_registration_means_no_start(sandbox, machine):
         assert sb.read_text(INIT_SCRIPT) == INIT_SCRIPT_TEXT
         assert "don't know where to create telvar script" not in entries
         assert "update-rc.d telvar defaults" in calls(sb)
-    assert not started(sb)
+    assert not started(sb) and says_not_started(r), r.stdout
     assert calls(sb, "insmod") == []
     assert not sb.exists("/etc/inittab")
 
