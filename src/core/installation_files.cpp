@@ -48,6 +48,10 @@ bool IsServiceScriptOf(const wxString& path, const wxString& productDir) {
            IsLinkInto(FsPath(path), FsPath(productDir));
 }
 
+bool IsSomebodyElsesScript(const wxString& path, const wxString& productDir) {
+    return EntryExists(path) && !IsRealDirectory(path) && !IsServiceScriptOf(path, productDir);
+}
+
 bool IsSystemdUnitOf(const wxString& path, const wxString& productDir) {
     return HoldsOneOf(path, {SystemdUnitGuardLine(productDir)});
 }

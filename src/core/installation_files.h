@@ -14,6 +14,11 @@ bool IsKernelHookOf(const wxString& path, const wxString& productDir);
 // the installation's scripts do, or a link into the product directory.
 bool IsServiceScriptOf(const wxString& path, const wxString& productDir);
 
+// Somebody else's script at an init script's name: a file or link that is not the product's.
+// insserv and update-rc.d would register it, or take it back, by the service's name. A
+// directory there is nobody's script.
+bool IsSomebodyElsesScript(const wxString& path, const wxString& productDir);
+
 // The systemd unit of the product in productDir: a regular file of its own, not a link, that
 // starts the service through the product's control script.
 bool IsSystemdUnitOf(const wxString& path, const wxString& productDir);

@@ -39,9 +39,10 @@ struct InitScriptPlace {
 };
 
 InitScriptPlace WriteInitScript(const wxString& product, SetupLog& log) {
-    auto made = [&](const wxString& path) { return IsServiceScriptOf(path, product); };
+    auto made = [&](const wxString& path) { return !IsSomebodyElsesScript(path, product); };
     for (const wxString& path : PathsOf(InitScripts(), Age::Current)) {
-        if (!wxDirExists(wxPathOnly(path))) continue;
+        // A directory in the way only makes the script go to the next place.
+        if (!wxDirExists(wxPathOnly(path)) || IsRealDirectory(path)) continue;
         if (KeepsSomebodyElses(path, made, log, NotRegistered)) return {path, true};
         if (CreateScript(path, InitScript, product, nullptr, ScriptMode)) return {path, false};
     }
@@ -78,7 +79,10 @@ bool RegisterInitScript(const wxString& initScript, SetupLog& log) {
 // enabled, no init script goes in beside it (systemd would take that as the same unit), and it
 // is not started behind systemd's back.
 bool IsAdministratorsUnit(const wxString& unit, const wxString& product, SetupLog& log) {
-    auto made = [&](const wxString& path) { return IsSystemdUnitOf(path, product); };
+    // A directory there is no unit: the unit cannot be written, and the init script goes in.
+    auto made = [&](const wxString& path) {
+        return IsRealDirectory(path) || IsSystemdUnitOf(path, product);
+    };
     return KeepsSomebodyElses(unit, made, log, NotEnabled);
 }
 

@@ -66,10 +66,16 @@ bool EntryData::NumbersFit(const wxZipEntry& entry) const {
     }
 }
 
+bool EntryData::MayRead(const wxZipEntry& entry) const {
+    const int method = entry.GetMethod();
+    return (method == wxZIP_METHOD_STORE || method == wxZIP_METHOD_DEFLATE) &&
+           !(entry.GetFlags() & EncryptedFlags) && NumbersFit(entry);
+}
+
 EntryDataOutcome EntryData::Read(const wxZipEntry& entry, const Sink& sink) {
     wxFileOffset start;
-    if (Descriptor < 0 || (entry.GetFlags() & EncryptedFlags) || !NumbersFit(entry) ||
-        !DataStart(entry, start) || entry.GetCompressedSize() > Length - start) {
+    if (Descriptor < 0 || !MayRead(entry) || !DataStart(entry, start) ||
+        entry.GetCompressedSize() > Length - start) {
         return EntryDataOutcome::Damaged;
     }
     switch (entry.GetMethod()) {

@@ -35,6 +35,9 @@ class EntryData {
     // two sizes differ, or a deflated one claiming more than deflate can make of its bytes.
     // Every loop over an entry's data is then bounded by the file's length.
     bool NumbersFit(const wxZipEntry& entry) const;
+    // Whatever its data holds, an entry can be read only when it is stored or deflated, not
+    // encrypted, and its numbers fit: all of that is in the central directory.
+    bool MayRead(const wxZipEntry& entry) const;
 
   private:
     bool DataStart(const wxZipEntry& entry, wxFileOffset& start);

@@ -90,6 +90,8 @@ class PayloadArchive {
     // False for an entry whose sizes or offset cannot be true of this archive; its data never
     // reads whole.
     bool NumbersFit(const wxZipEntry& entry) const { return Data && Data->NumbersFit(entry); }
+    // False for an entry the installer's reader refuses by its central directory record alone.
+    bool MayRead(const wxZipEntry& entry) const { return Data && Data->MayRead(entry); }
 
     // The data of an entry of this walk, read, inflated and checked by the installer itself.
     EntryDataOutcome ReadData(const wxZipEntry& entry, const EntryData::Sink& sink) {

@@ -26,7 +26,7 @@ std::optional<PayloadSurvey> SurveyPayload(const RunPlan& plan) {
                 wxString::Format(wxT("Couldn't create file %s"), Shown(target)));
             continue;
         }
-        if (!payload.NumbersFit(*entry)) {
+        if (!payload.MayRead(*entry)) {
             survey.Refusals.push_back(wxString::Format(wxT("Couldn't read file %s"), target));
             continue;
         }

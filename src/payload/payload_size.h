@@ -13,7 +13,8 @@
 struct PayloadSurvey {
     wxLongLong_t Size = 0;
     // What the copy would log for each selected entry it is sure to fail on: one it cannot write
-    // as a file, or one whose numbers the archive cannot hold.
+    // as a file, or one it cannot read (a method other than stored or deflated, encrypted, or
+    // numbers the archive cannot hold).
     std::vector<wxString> Refusals;
 };
 

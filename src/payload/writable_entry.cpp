@@ -18,7 +18,10 @@ bool IsPartialNamesRecord(const PayloadEntryName& name, const RunPlan& plan) {
     if (name.FileName != wxString(PartialNamesEntry).AfterLast('/')) return false;
     const wxString& dir = plan.TargetDirs[name.Directory];
     const std::optional<DirectoryIdentity> product = IdentifyDirectory(plan.ProductDir);
-    return product && IdentifyDirectory(dir.empty() ? wxString(wxT(".")) : dir) == product;
+    // Before a first installation the product directory is not there yet, for the check before
+    // any change; the copy makes it, under the name of its own directory number.
+    if (!product) return dir == plan.ProductDir;
+    return IdentifyDirectory(dir.empty() ? wxString(wxT(".")) : dir) == product;
 }
 
 // The name's bytes are those of the archive, which names are decoded from as UTF-8.

@@ -50,30 +50,34 @@ void RemoveHalfWrittenFiles(const wxString& product, SetupLog& log) {
     KeepPartialNamesIn(record);
 }
 
-// Each command's status is in the log; the removal goes on whatever a tool says.
+// Each command's status is in the log; the removal goes on whatever a tool says. Only the
+// installation's unit is disabled: systemctl disables whatever unit has the service's name, and
+// the administrator's own stays as they enabled it.
 void StopService(const wxString& product, SetupLog& log) {
     const wxString controlScript = product + ServiceControlScriptEntry;
     if (wxFileExists(controlScript)) Exec(controlScript + ServiceStopArgument, log);
-    if (wxFileExists(SystemdUnitPath())) Exec(SystemdDisableCommand(), log);
+    if (IsSystemdUnitOf(SystemdUnitPath(), product)) Exec(SystemdDisableCommand(), log);
 }
 
 // The init scripts go before the links to them, so the links dangle when they are deleted;
-// insserv is asked first, as it reads the script it takes back, and only for the product's: it
-// would take back somebody else's script of the same name just as well.
+// insserv is asked first, as it reads the script it takes back. The tools take a service back by
+// its name, whoever's script stands there: where somebody else's does, they are not asked.
 void WithdrawService(const wxString& product, Leftovers& leftovers, SetupLog& log) {
     const std::vector<wxString> currentScripts = PathsOf(InitScripts(), Age::Current);
     auto productsScript = [&](const wxString& path) { return IsServiceScriptOf(path, product); };
     auto readable = [&](const wxString& path) {
         return wxFileExists(path) && productsScript(path);
     };
-    if (std::any_of(currentScripts.begin(), currentScripts.end(), readable)) {
+    auto theirs = [&](const wxString& path) { return IsSomebodyElsesScript(path, product); };
+    const bool somebodyElses = std::any_of(currentScripts.begin(), currentScripts.end(), theirs);
+    if (!somebodyElses && std::any_of(currentScripts.begin(), currentScripts.end(), readable)) {
         Exec(InsservRemoveCommand(), log);
     }
     for (const wxString& script : AllPaths(InitScripts())) {
         leftovers.RemoveIfMade(script, productsScript);
     }
     Remove(product + ServiceControlScriptEntry);
-    Exec(UpdateRcRemoveCommand(), log);
+    if (!somebodyElses) Exec(UpdateRcRemoveCommand(), log);
     if (wxFileExists(InittabPath) && !RemoveServiceEntry(InittabPath)) {
         leftovers.NoteFailure(wxString::Format(wxT("the service entry from %s"), InittabPath));
     }

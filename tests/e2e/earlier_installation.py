@@ -107,7 +107,7 @@ def make_earlier_installation(sb):
     sb.write(P + "/build/src/deep/nested/telvar.c", "int x;\n")
     sb.write(P + "/driver/telvar.ko", "module", mode=0o644)
 
-    sb.write(SYSTEMD_UNIT, "[Unit]\nDescription=Telvar driver\n")
+    sb.write(SYSTEMD_UNIT, expected_text("telvar.service"))
     sb.write(INIT_SCRIPT, expected_text("telvar.init"), mode=0o755)
     for link in RC_LINKS:
         sb.symlink(link, INIT_SCRIPT)
