@@ -109,6 +109,11 @@ wxString ManifestEntry::EntryName() const {
 }
 
 ManifestLineKind ParseManifestLine(const wxString& text, ManifestEntry& entry, wxString& error) {
+    // The system takes a path only up to a NUL: the line would name one source and pack another.
+    if (text.find(wxUniChar(0)) != wxString::npos) {
+        error = "the line holds a NUL byte";
+        return ManifestLineKind::Bad;
+    }
     wxArrayString fields = SplitFields(text);
     if (fields.empty()) return ManifestLineKind::Blank;
     if (fields.size() < 4 || fields.size() > 5) {

@@ -2,6 +2,7 @@
 #include "tools/checksums.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,10 +21,18 @@ bool IsDigest(const std::string& text) {
 
 }  // namespace
 
+// Opened without waiting for a writer, and read only as a regular file: a FIFO or a device
+// named in a package would otherwise keep the check waiting or reading for ever.
 bool FileSha256(const wxString& path, std::string& digest, wxString& error) {
-    const int fd = open(path.fn_str(), O_RDONLY);
+    const int fd = open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        error = "not a regular file";
         return false;
     }
     Sha256 sum;
@@ -50,6 +59,8 @@ std::vector<ChecksumLine> ParseChecksums(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
+        // sha256sum takes lines ending in CR LF, as a list that went through a Windows checkout.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         ChecksumLine parsed;
         parsed.Line = number;

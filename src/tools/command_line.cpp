@@ -4,9 +4,11 @@
 
 #include <getopt.h>
 
+#include <optional>
 #include <vector>
 
 #include "core/payload_format.h"
+#include "os/entry_kind.h"
 #include "payload/bit_ranges.h"
 #include "version.h"
 
@@ -116,8 +118,15 @@ const ModeName& ModeNameOf(ToolMode mode) {
     return ModeNames[0];
 }
 
+// Arguments (paths and the title) are UTF-8, as file names are: bytes that are not would decode
+// to nothing, and an empty root or package names another directory.
+std::optional<wxString> Decoded(const char* text) {
+    return PathFromBytes(text);
+}
+
+// An argument as a message shows it.
 wxString Argument(const char* text) {
-    return wxString(text, wxConvLibc);
+    return Decoded(text).value_or(wxString::From8BitData(text));
 }
 
 // The option as the user wrote it, for a message about it.
@@ -257,11 +266,22 @@ bool ParseCommandLine(int argc, char** argv, ToolOptions& options, wxString& usa
             options.Mode = id == OptHelp ? ToolMode::Help : ToolMode::Version;
             return true;
         }
-        if (!TakeOption(id, optarg ? Argument(optarg) : wxString(), options, seen, usageError))
+        const std::optional<wxString> value = optarg ? Decoded(optarg) : wxString();
+        if (!value) {
+            usageError = wxString::Format("the argument of '%s' is not UTF-8", Offending(argv));
             return false;
+        }
+        if (!TakeOption(id, *value, options, seen, usageError)) return false;
     }
     std::vector<wxString> operands;
-    for (int index = optind; index < argc; ++index) operands.push_back(Argument(argv[index]));
+    for (int index = optind; index < argc; ++index) {
+        const std::optional<wxString> operand = Decoded(argv[index]);
+        if (!operand) {
+            usageError = wxString::Format("'%s' is not UTF-8", Argument(argv[index]));
+            return false;
+        }
+        operands.push_back(*operand);
+    }
     return CheckOptionsFitMode(options, seen, usageError) &&
            TakeOperands(operands, options, usageError);
 }

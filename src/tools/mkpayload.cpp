@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "os/entry_kind.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_writer.h"
 #include "tools/command_line.h"
@@ -75,6 +76,7 @@ int Run(const ToolOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseUtf8FileNames();
     std::setlocale(LC_ALL, "");
     wxInitializer toolkit(argc, argv);
     if (!toolkit.IsOk()) return ExitRefused;

@@ -20,16 +20,21 @@
 #include "core/installation_layout.h"
 #include "core/message_catalog.h"
 #include "core/payload_format.h"
+#include "os/file_head.h"
 #include "payload/bit_ranges.h"
 #include "payload/payload_archive.h"
 #include "payload/payload_listing.h"
 #include "tools/checksums.h"
 #include "tools/launcher_image.h"
 #include "tools/package_files.h"
+#include "tools/package_writer.h"
 #include "tools/program_image.h"
 #include "tools/tool_output.h"
 
 namespace {
+
+// Far more than a list of the package's files takes.
+constexpr size_t ChecksumsSizeLimit = 1024 * 1024;
 
 // What the installer does with an entry it cannot write as a file.
 const char RefusedBeforeAnyChange[] =
@@ -284,20 +289,31 @@ void PackageCheck::CheckOemInfo() {
     const wxString path = wxFileName(Dir + "/" + OemInfoName).GetAbsolutePath();
     wxFileConfig config(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
                         wxConvAuto());
-    if (!config.HasEntry("/OEM/AppTitle"))
+    if (!config.HasEntry("/OEM/AppTitle")) {
         Found.push_back(
             "oeminfo.dat has no AppTitle in [OEM]; the installer would show its "
             "built-in title");
+        return;
+    }
+    // The title as written: the reader's expansion of variables is one of the changes looked for.
+    config.SetExpandEnvVars(false);
+    const wxString fault = TitleFault(config.Read("/OEM/AppTitle", wxString()));
+    if (!fault.empty()) Found.push_back("oeminfo.dat: " + fault);
 }
 
 void PackageCheck::CheckChecksums() {
     const wxString path = Dir + "/" + ChecksumsName;
-    std::ifstream in(path.fn_str(), std::ios::binary);
-    if (!in) {
-        Found.push_back(wxString::Format("%s missing", ChecksumsName));
+    std::string text;
+    if (!ReadFileHead(path, ChecksumsSizeLimit + 1, text)) {
+        Found.push_back(wxString::Format(
+            errno == EINVAL ? "%s is not a regular file" : "%s missing", ChecksumsName));
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > ChecksumsSizeLimit) {
+        Found.push_back(
+            wxString::Format("%s is larger than any list of a package's files", ChecksumsName));
+        return;
+    }
     std::set<wxString> covered;
     for (const ChecksumLine& line : ParseChecksums(text)) {
         if (line.Digest.empty()) {

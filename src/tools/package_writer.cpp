@@ -65,12 +65,8 @@ bool MakePackageDirectory(const wxString& path, wxString& error) {
 // The oeminfo.dat that gives the installer the title; false with error when the installer would
 // read another title from it.
 bool OemInfoText(const wxString& title, std::string& text, wxString& error) {
-    if (title.empty() || title.find_first_of("\n\r\t$\\") != wxString::npos) {
-        error =
-            "a title is one line without tabs, '$' or '\\', which the installer's reader "
-            "would change";
-        return false;
-    }
+    error = TitleFault(title);
+    if (!error.empty()) return false;
     const wxString content = "[OEM]\nAppTitle=" + title + "\n";
     wxStringInputStream stream(content);
     wxFileConfig config(stream, wxConvUTF8);
@@ -121,12 +117,30 @@ bool WriteChecksums(const wxString& dir, wxString& error) {
     return WriteWholeFile(dir + "/" + ChecksumsName, list, DataMode, error);
 }
 
+// Every file of the package has a place before the first is replaced: an entry in the way found
+// later would leave a package whose payload is new and whose other files are not.
+bool TargetsReplaceable(const wxString& dir, wxString& error) {
+    std::vector<wxString> names = PackageFiles();
+    names.push_back(ChecksumsName);
+    for (const wxString& name : names) {
+        const wxString path = dir + "/" + name;
+        if (IsReplaceableTarget(path)) continue;
+        error = wxString::Format(
+            "%s is neither a regular file nor a symbolic link; it is left as "
+            "it is",
+            path);
+        return false;
+    }
+    return true;
+}
+
 bool WriteFiles(const ToolOptions& options, const std::vector<ManifestEntry>& entries,
                 const std::vector<PackageContent>& content, wxString& error) {
     const wxString& dir = options.PackageDir;
     if (!MakePackageDirectory(dir, error)) return false;
     for (const wxChar* subdir : CatalogLanguages)
         if (!MakePackageDirectory(dir + "/" + subdir, error)) return false;
+    if (!TargetsReplaceable(dir, error)) return false;
     if (!WritePayload(entries, dir + "/" + PayloadName, error)) return false;
     for (const PackageContent& file : content)
         if (!WriteWholeFile(dir + "/" + file.Path, file.Bytes, file.Mode, error)) return false;
@@ -134,6 +148,19 @@ bool WriteFiles(const ToolOptions& options, const std::vector<ManifestEntry>& en
 }
 
 }  // namespace
+
+wxString TitleFault(const wxString& title) {
+    if (title.empty()) return "the title is empty: the installer would show no product name";
+    if (title.find_first_of("\n\r\t$\\") != wxString::npos)
+        return "a title is one line without tabs, '$' or '\\', which the installer's reader "
+               "would change";
+    if (title.find('<') != wxString::npos)
+        return "a title has no '<', which the installer would take for the start of a placeholder";
+    for (wxUniChar c : title)
+        if (c.GetValue() < 0x20 || c.GetValue() == 0x7f)
+            return "a title has no control characters, which the installer shows as '?'";
+    return "";
+}
 
 int WritePackage(const ToolOptions& options) {
     std::vector<PackageContent> content;
