@@ -333,3 +333,18 @@ def test_somebody_elses_kernel_hook_stays(sandbox):
     r = sb.run([PRODUCT + "/uninstall"])
     assert r.status == 0, r.stdout + r.stderr
     assert sb.read_text(hooks[0]) == theirs and not sb.exists(hooks[1])
+
+
+# The control script fails a start whose module does not load, so the service shows as failed
+# and the installation does not say the driver was started.
+def test_a_module_that_does_not_load_is_no_start(sandbox):
+    sb = sandbox
+    sb.makedirs("/etc/systemd/system")
+    sb.fake("insmod", exit=1, stderr="insmod: ERROR: could not insert module: No such device\n")
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert (PRODUCT + "/telsvc.rc start", 1) in exec_results(sb.log())
+    assert calls(sb, "mount") == []
+    assert says_not_started(r), r.stdout
