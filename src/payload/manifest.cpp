@@ -52,9 +52,9 @@ bool CheckBits(const wxString& kind, const wxString& field, long& value, wxStrin
     return false;
 }
 
-// The installer puts every entry directly into its target directory and decodes names with the
-// user's locale, so a name is one plain path component in printable ASCII, within the system's
-// limit for a file name.
+// The installer puts every entry directly into its target directory and shows each name in its
+// progress line, so a name is one plain path component in printable ASCII, which every terminal
+// and locale shows alike, within the system's limit for a file name.
 bool CheckName(const wxString& name, wxString& error) {
     if (name.empty())
         error = "the entry has no file name";
@@ -67,8 +67,8 @@ bool CheckName(const wxString& name, wxString& error) {
         for (wxUniChar c : name) {
             if (c.GetValue() < 0x21 || c.GetValue() > 0x7e) {
                 error = wxString::Format(
-                    "name '%s' has characters other than printable ASCII; the installer reads "
-                    "names in the user's locale",
+                    "name '%s' has characters other than printable ASCII, which every "
+                    "terminal and locale shows alike",
                     name);
                 return false;
             }

@@ -355,6 +355,13 @@ void PackageCheck::CheckPayloadReadsWhole() {
     wxLogNull quiet;  // the reader's own complaint would come without the program name
     PayloadArchive payload(Dir + "/" + PayloadName);
     while (std::unique_ptr<wxZipEntry> entry = payload.NextEntry()) {
+        if (!payload.MayRead(*entry)) {
+            Found.push_back(wxString::Format(
+                "%s: entry %s is stored in a way the installer cannot read (another compression "
+                "method than deflate, encryption, or sizes the archive cannot hold); %s",
+                PayloadName, Shown(entry->GetInternalName()), RefusedBeforeAnyChange));
+            continue;
+        }
         if (payload.ReadData(*entry, [](const char*, size_t) { return true; }) ==
             EntryDataOutcome::Whole)
             continue;

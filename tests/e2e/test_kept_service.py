@@ -78,3 +78,18 @@ def test_a_directory_at_the_init_scripts_name_leaves_the_other_place(sandbox):
     assert sb.is_file("/etc/rc.d/telvar"), log_entries(sb.log())
     assert sb.readlink("/etc/rc2.d/S19telvar") == "/etc/rc.d/telvar"
     assert START in exec_results(sb.log())
+
+
+# A directory at the unit's name is no unit: nothing is kept or logged, the init script goes in,
+# and the service is registered and started.
+def test_a_directory_at_the_units_name_leaves_the_init_script(sandbox):
+    sb = sandbox
+    sysv_machine(sb)
+    sb.makedirs(UNIT)
+
+    r = install(sb, prepare(sb))
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert [m for m in log_entries(sb.log()) if m.startswith("Kept")] == []
+    assert sb.is_dir(UNIT) and sb.is_file(INIT_SCRIPT)
+    assert START in exec_results(sb.log())
