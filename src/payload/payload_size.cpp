@@ -20,14 +20,17 @@ std::optional<PayloadSurvey> SurveyPayload(const RunPlan& plan) {
     PayloadEntryName name;
     while (std::unique_ptr<wxZipEntry> entry = payload.NextEntry()) {
         if (!SelectEntry(*entry, plan.Components, plan.Platform, plan.TargetDirs, name)) continue;
-        const wxString target = EntryTargetPath(plan.TargetDirs[name.Directory], name.FileName);
+        // The target path is made only for a refusal: most entries need none.
+        auto target = [&] {
+            return EntryTargetPath(plan.TargetDirs[name.Directory], name.FileName);
+        };
         if (!IsWritableEntry(*entry, name, plan)) {
             survey.Refusals.push_back(
-                wxString::Format(wxT("Couldn't create file %s"), Shown(target)));
+                wxString::Format(wxT("Couldn't create file %s"), Shown(target())));
             continue;
         }
         if (!payload.MayRead(*entry)) {
-            survey.Refusals.push_back(wxString::Format(wxT("Couldn't read file %s"), target));
+            survey.Refusals.push_back(wxString::Format(wxT("Couldn't read file %s"), target()));
             continue;
         }
         const wxLongLong_t size = entry->GetSize();
