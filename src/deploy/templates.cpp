@@ -4,9 +4,10 @@
 
 // Loads the driver built for the running kernel on "start" (building it first when there is none
 // yet), unloads it on "stop", does nothing otherwise. A start that finds neither module nor
-// headers, or whose module does not load, fails, so that the service shows as failed. The CAPI device gets the udev rules' access,
-// as anyone who can open it can place calls: group uucp where the system has that group, never
-// others. The directory's 766 gives no one else a way in, and capifs is mounted over it.
+// headers, or whose module does not load, fails, so that the service shows as failed. The CAPI
+// device gets the udev rules' access, as anyone who can open it can place calls: group uucp where
+// the system has that group, never others. The directory's 766 gives no one else a way in, and
+// capifs is mounted over it.
 const wxChar* const ServiceControlScript[] = {
     wxT("#! /bin/sh"),
     wxT("case \"$1\" in"),
