@@ -172,3 +172,26 @@ def test_check_takes_checksum_lines_as_sha256sum_does(tmp_path):
     assert result.stdout.decode().splitlines() == [
         f"mkpayload: {pkg}: ready to ship: nothing lacking for 6 platforms and 3 component choices"]
     assert result.returncode == 0
+
+
+# An entry the installer's reader refuses by its directory record alone (bzip2 as Python's
+# zipfile and zip -Z write it) is named as one the installer refuses before it changes anything.
+def test_check_names_an_entry_the_installer_cannot_read(tmp_path):
+    pkg = tmp_path / "pkg"
+    assert build_package(pkg).returncode == 0
+    with zipfile.ZipFile(pkg / "data.zip") as archive:
+        entries = [(info, archive.read(info)) for info in archive.infolist()]
+    with zipfile.ZipFile(pkg / "data.zip", "w") as archive:
+        for info, data in entries:
+            info.compress_type = zipfile.ZIP_BZIP2 if info.filename == "4/1/0/linux.c" \
+                else zipfile.ZIP_DEFLATED
+            archive.writestr(info, data)
+    write_checksums(pkg)
+
+    result = mkpayload("--check", pkg)
+
+    assert result.returncode == 1, result.stdout.decode()
+    assert (f"mkpayload: {pkg}: data.zip: entry 4/1/0/linux.c is stored in a way the installer "
+            "cannot read (another compression method than deflate, encryption, or sizes the "
+            "archive cannot hold); the installer refuses the payload before it changes "
+            "anything").encode() in result.stdout.splitlines()
