@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "os/local_time_zone.h"
 #include "payload/entry_data.h"
 #include "payload/entry_name.h"
 
@@ -101,6 +102,9 @@ class PayloadArchive {
   private:
     void RestoreTypeBits(wxZipEntry& entry);
 
+    // The reader converts each entry's time as a local time. Made first and ended last; the
+    // copy's writing thread starts after the archive is made and ends before it is.
+    LocalTimeZonePin ZonePin;
     wxString ArchivePath;
     uint64_t Declared = 0;
     // Where the central directory record of the next entry lies; empty once it is not known.
