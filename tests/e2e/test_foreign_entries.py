@@ -9,6 +9,10 @@ import os
 import pytest
 
 from deploy_support import KERNEL_RELEASE, PRODUCT, install, log_entries, prepare
+from earlier_installation import P, assert_system_files_back
+from test_uninstall import install as install_with_system_files
+from test_uninstall import prepare as prepare_with_system_files
+from test_uninstall import uninstall
 
 TREE_HEADERS = "/lib/modules/%s/build/include/linux" % KERNEL_RELEASE
 TREE_HEADER = TREE_HEADERS + "/version.h"
@@ -74,3 +78,36 @@ def test_a_link_where_kernel_headers_are_kept_leads_nothing_out(sandbox, plant):
         assert listing(sb, top) == names
     assert not sb.exists(PRODUCT)
     assert not any(e.startswith("Couldn't") for e in log_entries(sb.log()))
+
+
+# Links of the system's whose text starts with the product directory's path but leaves it again
+# through "..": neither leads into the product directory, so neither is the installation's.
+# A library link of the system's goes into the backup tree while the product's link stands in its
+# place; a tool link of the system's keeps its place.
+FOREIGN_LINKS = [
+    ("library", "/usr/lib/libcapi20.so.2", P + "/../capi/libcapi20.so.2",
+     "/usr/lib/capi/libcapi20.so.2", P + "/backup/lib/libcapi20.so.2"),
+    ("tool", "/usr/bin/telconf", P + "/../../bin/telconf-classic", "/usr/bin/telconf-classic",
+     "/usr/bin/telconf"),
+]
+
+
+@pytest.mark.parametrize("what, path, text, target, kept_at", FOREIGN_LINKS,
+                         ids=[r[0] for r in FOREIGN_LINKS])
+def test_a_link_that_only_passes_through_the_product_directory_is_the_systems(sandbox, what, path,
+                                                                              text, target, kept_at):
+    sb = sandbox
+    pkg = prepare_with_system_files(sb)
+    sb.write(target, "the system's %s\n" % what, mode=0o755)
+    sb.symlink(path, text)
+
+    install_with_system_files(sb, pkg)
+
+    assert sb.is_link(kept_at) and sb.readlink(kept_at) == text, \
+        "the installation removed the system's link %s" % path
+
+    uninstall(sb)
+
+    assert sb.is_link(path) and sb.readlink(path) == text
+    assert sb.read_text(target) == "the system's %s\n" % what
+    assert_system_files_back(sb)
