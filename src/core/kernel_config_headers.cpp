@@ -53,15 +53,16 @@ bool TreeDirsAreReal(const wxString& release, const KernelConfigHeader& header) 
 }
 
 // A header kept already (a run stopped between keeping and replacing) serves only when it is the
-// tree's file: another file there would be replaced with nothing to give back.
+// tree's file: another file there would be replaced with nothing to give back. It is looked for
+// only in the product's own directories: through a link there, the "kept" header may be the
+// tree's very file, and the record would go wherever the link leads.
 bool Keep(const wxString& productDir, const wxString& release, const KernelConfigHeader& header,
           SetupLog& log) {
     const wxString kept = KeptHeader(productDir, release, header);
     const wxString tree = TreeHeader(release, header);
-    const bool keptWhole = EntryExists(kept)
-                               ? SameBytes(kept, tree)
-                               : MakeDirectoriesBelow(productDir, KeptDir(productDir, release)) &&
-                                     CopyRegularFile(tree, kept) == CopyResult::Copied;
+    const bool keptWhole = MakeDirectoriesBelow(productDir, KeptDir(productDir, release)) &&
+                           (EntryExists(kept) ? SameBytes(kept, tree)
+                                              : CopyRegularFile(tree, kept) == CopyResult::Copied);
     if (!keptWhole) log.Write(wxString::Format(wxT("Couldn't back up %s"), tree));
     return keptWhole;
 }
