@@ -63,8 +63,12 @@ bool IsLinkInto(const std::string& path, const std::string& dir) {
     const ssize_t length = readlink(path.c_str(), target.data(), target.size());
     if (length < 0 || dir.empty()) return false;
     const std::string named(target.data(), static_cast<size_t>(length));
-    return named.compare(0, dir.size(), dir) == 0 &&
-           (named.size() == dir.size() || named[dir.size()] == '/');
+    if (named.compare(0, dir.size(), dir) != 0 ||
+        (named.size() != dir.size() && named[dir.size()] != '/')) {
+        return false;
+    }
+    // A ".." after the directory's path leads out of it again, anywhere at all.
+    return (named.substr(dir.size()) + "/").find("/../") == std::string::npos;
 }
 
 bool IsDanglingLinkInto(const std::string& path, const std::string& dir) {

@@ -35,7 +35,7 @@ bool IsRealDirectory(const wxString& path);
 bool LeadsToRegularFile(const wxString& path);
 
 // A symbolic link whose target names dir or an entry below it (compared as written, not
-// resolved).
+// resolved), without a ".." that leads out of it again.
 bool IsLinkInto(const std::string& path, const std::string& dir);
 // Such a link whose target is missing.
 bool IsDanglingLinkInto(const std::string& path, const std::string& dir);
