@@ -73,10 +73,13 @@ bool CopyHeader(const wxString& source, const wxString& header, bool systemHad, 
 }
 
 // A header is copied only where the backup left nothing of the system's: an entry it could not
-// move (a directory, a link to one) is in the way as much as one whose move failed.
+// move (a directory, a link to one) is in the way as much as one whose move failed. A package
+// without headers (no driver component, so no build directory) has nothing to put in the
+// system's place, and the system's headers stay where they are.
 bool InstallHeaders(const BackupRow& row, const wxString& product, SetupLog& log) {
     const wxString build = product + BuildDirEntry;
     const wxArrayString names = MatchingEntries(build, row.Pattern);
+    if (names.empty()) return true;
     std::vector<bool> systemHad;
     for (const wxString& name : names) {
         systemHad.push_back(EntryExists(row.SystemDir + wxString(wxT("/")) + name));
@@ -121,8 +124,11 @@ bool InstallSystemFiles(const wxString& product, int platform, SetupLog& log) {
     return ok;
 }
 
-// The tools are linked for whichever of them the copy phase installed.
-void LinkTools(const wxString& product, SetupLog& log) {
+// The tools are linked for whichever of them the copy phase installed, and only when the console
+// tools were chosen: the removal before the copy leaves an earlier installation's payload in the
+// product directory, its tools among it.
+void LinkTools(const wxString& product, int components, SetupLog& log) {
+    if (!(components & ComponentConsoleTools)) return;
     for (const wxChar* name : ToolNames) {
         const wxString tool = product + wxT("/") + name;
         if (wxFileExists(tool)) Link(ToolLink(name), tool, log);
@@ -195,7 +201,7 @@ PostInstallResult PostInstall(const RunPlan& plan, SetupLog& log) {
         CreateScript(product + ServiceControlScriptEntry, ServiceControlScript, product, &log);
     ok = uninstallerCopied && ok;
     ok = InstallSystemFiles(product, plan.Platform, log) && ok;
-    LinkTools(product, log);
+    LinkTools(product, plan.Components, log);
     WriteUdevRules(log);
 
     bool started = false;

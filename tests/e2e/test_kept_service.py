@@ -93,3 +93,37 @@ def test_a_directory_at_the_units_name_leaves_the_init_script(sandbox):
     assert [m for m in log_entries(sb.log()) if m.startswith("Kept")] == []
     assert sb.is_dir(UNIT) and sb.is_file(INIT_SCRIPT)
     assert START in exec_results(sb.log())
+
+
+def their_rc_links(sb):
+    """Links in the run-level directories under the service's names, leading to the script."""
+    links = {"/etc/rc2.d/S19telvar": "../init.d/telvar", "/etc/rc3.d/S19telvar": "../init.d/telvar",
+             "/etc/rc0.d/K21telvar": "../init.d/telvar"}
+    for link, target in links.items():
+        sb.symlink(link, target)
+    return lambda: {link: sb.readlink(link) if sb.is_link(link) else None for link in links}, \
+        dict(links)
+
+
+def their_inittab_line(sb):
+    """The inittab line that runs the script, as an inittab machine registers it."""
+    inittab = "id:2:initdefault:\ncp:0123456S:wait:%s\n# End of /etc/inittab\n" % INIT_SCRIPT
+    sb.write("/etc/inittab", inittab)
+    return lambda: sb.read_text("/etc/inittab"), inittab
+
+
+# What starts the administrator's own script at the init script's name is theirs as much as the
+# script: the run-level links to it and the inittab line that runs it stay through the
+# installation and the uninstall, as the script does.
+@pytest.mark.parametrize("registration", [their_rc_links, their_inittab_line],
+                         ids=["rc-links", "inittab-line"])
+def test_what_starts_the_administrators_init_script_stays(sandbox, registration):
+    sb = sandbox
+    sysv_machine(sb)
+    sb.write(INIT_SCRIPT, THEIR_SCRIPT, mode=0o755)
+    now, before = registration(sb)
+
+    install_then_uninstall(sb)
+
+    assert sb.read_text(INIT_SCRIPT) == THEIR_SCRIPT
+    assert now() == before
