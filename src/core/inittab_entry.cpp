@@ -6,6 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/regex.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/installation_layout.h"
@@ -37,20 +38,25 @@ std::string WithServiceEntry(const std::string& text, const wxString& initScript
 
 // A line of the registration, this version's or an earlier one's: an administrator's own line
 // with the same identifier and action runs something else, and stays.
-bool IsServiceEntry(const std::string& text, const TextLine& line) {
+bool IsServiceEntry(const std::string& text, const TextLine& line,
+                    const std::vector<wxString>& keptScripts) {
     static const wxRegEx serviceEntry(InittabEntryPattern, wxRE_EXTENDED);
     const wxString bytes = wxString::From8BitData(text.data() + line.Start, line.End - line.Start);
     if (!serviceEntry.Matches(bytes)) return false;
     const wxString process = serviceEntry.GetMatch(bytes, 1);
     for (const wxString& script : AllPaths(InitScripts())) {
+        if (std::find(keptScripts.begin(), keptScripts.end(), script) != keptScripts.end()) continue;
         if (process == wxString::From8BitData(script.utf8_str())) return true;
     }
     return false;
 }
 
-std::string WithoutFirstServiceEntry(const std::string& text) {
+std::string WithoutFirstServiceEntry(const std::string& text,
+                                     const std::vector<wxString>& keptScripts) {
     for (const TextLine& line : SplitLines(text)) {
-        if (IsServiceEntry(text, line)) return text.substr(0, line.Start) + text.substr(line.Next);
+        if (IsServiceEntry(text, line, keptScripts)) {
+            return text.substr(0, line.Start) + text.substr(line.Next);
+        }
     }
     return text;
 }
@@ -66,11 +72,11 @@ bool InsertServiceEntry(const wxString& path, const wxString& initScript) {
 }
 
 // Without the line the file is left alone: a rewrite would still give it a new inode.
-bool RemoveServiceEntry(const wxString& path) {
+bool RemoveServiceEntry(const wxString& path, const std::vector<wxString>& keptScripts) {
     wxString file;
     std::string content;
     // A file that is there but cannot be read may still hold the line.
     if (!ReadFileBehindLinks(path, file, content)) return errno == ENOENT;
-    const std::string without = WithoutFirstServiceEntry(content);
+    const std::string without = WithoutFirstServiceEntry(content, keptScripts);
     return without == content || ReplaceFileAtomically(file, without);
 }

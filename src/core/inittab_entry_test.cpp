@@ -72,6 +72,17 @@ TEST(InittabEntry, OnlyTheFirstServiceLineGoes) {
     }
 }
 
+// A line that runs somebody else's script at one of the scripts' paths is theirs: it stays, and
+// the first line after it that runs one of the installation's goes.
+TEST(InittabEntryTest, LinesRunningAKeptScriptStay) {
+    const std::vector<wxString> kept = {wxT("/etc/init.d/telvar")};
+    EXPECT_EQ(WithoutFirstServiceEntry("cp:0123456S:wait:/etc/init.d/telvar\n", kept),
+              "cp:0123456S:wait:/etc/init.d/telvar\n");
+    EXPECT_EQ(WithoutFirstServiceEntry(
+                  "cp:2:wait:/etc/init.d/telvar\ncp:0123456S:wait:/etc/rc.d/telvar\nz\n", kept),
+              "cp:2:wait:/etc/init.d/telvar\nz\n");
+}
+
 class InittabFile : public testing::Test {
   protected:
     std::vector<std::string> Names() const {

@@ -61,7 +61,9 @@ void StopService(const wxString& product, SetupLog& log) {
 
 // The init scripts go before the links to them, so the links dangle when they are deleted;
 // insserv is asked first, as it reads the script it takes back. The tools take a service back by
-// its name, whoever's script stands there: where somebody else's does, they are not asked.
+// its name, whoever's script stands there: where somebody else's does, they are not asked, and
+// what starts that script (the inittab line that runs it, the run-level links that lead to it)
+// stays with it.
 void WithdrawService(const wxString& product, Leftovers& leftovers, SetupLog& log) {
     const std::vector<wxString> currentScripts = PathsOf(InitScripts(), Age::Current);
     auto productsScript = [&](const wxString& path) { return IsServiceScriptOf(path, product); };
@@ -78,10 +80,22 @@ void WithdrawService(const wxString& product, Leftovers& leftovers, SetupLog& lo
     }
     Remove(product + ServiceControlScriptEntry);
     if (!somebodyElses) Exec(UpdateRcRemoveCommand(), log);
-    if (wxFileExists(InittabPath) && !RemoveServiceEntry(InittabPath)) {
+    std::vector<wxString> keptScripts;
+    for (const wxString& script : AllPaths(InitScripts())) {
+        if (theirs(script)) keptScripts.push_back(script);
+    }
+    if (wxFileExists(InittabPath) && !RemoveServiceEntry(InittabPath, keptScripts)) {
         leftovers.NoteFailure(wxString::Format(wxT("the service entry from %s"), InittabPath));
     }
-    for (const wxString& link : AllPaths(RcLinks())) leftovers.RemoveIfMade(link, IsServiceLink);
+    // The installation's scripts are gone by now, so a link that still leads to a script leads to
+    // somebody else's.
+    auto servesTheirs = [&](const wxString& link) {
+        return LeadsToRegularFile(link) && !productsScript(link);
+    };
+    for (const wxString& link : AllPaths(RcLinks())) {
+        leftovers.RemoveIfMade(
+            link, [&](const wxString& path) { return IsServiceLink(path) && !servesTheirs(path); });
+    }
 }
 
 // A row whose directory another row owns now (/usr/lib32 made a link to lib since the
