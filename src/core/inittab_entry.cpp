@@ -45,7 +45,8 @@ bool IsServiceEntry(const std::string& text, const TextLine& line,
     if (!serviceEntry.Matches(bytes)) return false;
     const wxString process = serviceEntry.GetMatch(bytes, 1);
     for (const wxString& script : AllPaths(InitScripts())) {
-        if (std::find(keptScripts.begin(), keptScripts.end(), script) != keptScripts.end()) continue;
+        if (std::find(keptScripts.begin(), keptScripts.end(), script) != keptScripts.end())
+            continue;
         if (process == wxString::From8BitData(script.utf8_str())) return true;
     }
     return false;
