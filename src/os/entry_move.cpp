@@ -35,8 +35,9 @@ bool CopyBytes(int from, TargetFile& to, off_t size, int& reason) {
     return copied == size;
 }
 
-// Owner, mode and times as the source had them; the writer sets the mode again after the owner,
-// whose change clears the set-id bits.
+// Owner, mode, extended attributes (access lists, capabilities, labels) and times as the source
+// had them; the writer sets the mode again after the owner, whose change clears the set-id bits.
+// An attribute the destination's file system will not take fails the copy: the source stays.
 bool CopyFile(const std::string& source, const std::string& destination) {
     const int from = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (from < 0) return false;
@@ -52,7 +53,8 @@ bool CopyFile(const std::string& source, const std::string& destination) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         copied = copy.Create(destination, st.st_mode & 07777, TargetMode::Exact) &&
                  copy.GiveOwner(st.st_uid, st.st_gid) &&
-                 CopyBytes(from, copy, st.st_size, reason) && copy.SetTimes(times) && copy.Commit();
+                 CopyBytes(from, copy, st.st_size, reason) && copy.TakeExtendedAttributes(from) &&
+                 copy.SetTimes(times) && copy.Commit();
         if (!copied && reason == 0) reason = copy.ErrorNumber();
     }
     close(from);

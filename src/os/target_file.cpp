@@ -26,13 +26,16 @@ int CheckWritten(int fd) {
 
 const WriteCalls KernelCalls = {CreatePartialFile, write, fsync, CheckWritten, close, rename};
 
-std::vector<char> AttributeNames(const std::string& path) {
+// The names of a file's extended attributes, as list (llistxattr or flistxattr bound to the file)
+// gives them.
+template <typename List>
+std::vector<char> AttributeNames(List list) {
     std::vector<char> names;
     for (;;) {
-        ssize_t size = llistxattr(path.c_str(), nullptr, 0);
+        ssize_t size = list(nullptr, 0);
         if (size <= 0) return {};
         names.resize(static_cast<size_t>(size));
-        size = llistxattr(path.c_str(), names.data(), names.size());
+        size = list(names.data(), names.size());
         if (size >= 0) {
             names.resize(static_cast<size_t>(size));
             return names;
@@ -41,11 +44,14 @@ std::vector<char> AttributeNames(const std::string& path) {
     }
 }
 
-bool CopyAttribute(const std::string& path, const char* name, int fd) {
-    ssize_t size = lgetxattr(path.c_str(), name, nullptr, 0);
+// One attribute, read with get (lgetxattr or fgetxattr bound to the file), set on fd. An
+// attribute gone since it was listed needs no copy.
+template <typename Get>
+bool CopyAttribute(Get get, const char* name, int fd) {
+    ssize_t size = get(name, nullptr, 0);
     if (size < 0) return errno == ENODATA;
     std::vector<char> value(static_cast<size_t>(size));
-    size = lgetxattr(path.c_str(), name, value.data(), value.size());
+    size = get(name, value.data(), value.size());
     if (size < 0) return false;
     return fsetxattr(fd, name, value.data(), static_cast<size_t>(size), 0) == 0;
 }
@@ -189,10 +195,30 @@ bool TargetFile::SetTimes(time_t when) {
 
 bool TargetFile::KeepExtendedAttributes() {
     if (Descriptor < 0) return false;
-    const std::vector<char> names = AttributeNames(Target);
+    const char* target = Target.c_str();
+    const std::vector<char> names =
+        AttributeNames([&](char* list, size_t size) { return llistxattr(target, list, size); });
     for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
-        if (!CopyAttribute(Target, &names[at], Descriptor)) {
+        auto get = [&](const char* name, void* value, size_t size) {
+            return lgetxattr(target, name, value, size);
+        };
+        if (!CopyAttribute(get, &names[at], Descriptor)) {
             return Fail("keep the extended attributes of", errno);
+        }
+    }
+    return true;
+}
+
+bool TargetFile::TakeExtendedAttributes(int source) {
+    if (Descriptor < 0) return false;
+    const std::vector<char> names =
+        AttributeNames([&](char* list, size_t size) { return flistxattr(source, list, size); });
+    for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
+        auto get = [&](const char* name, void* value, size_t size) {
+            return fgetxattr(source, name, value, size);
+        };
+        if (!CopyAttribute(get, &names[at], Descriptor)) {
+            return Fail("copy the extended attributes to", errno);
         }
     }
     return true;

@@ -10,6 +10,7 @@ import pytest
 
 from deploy_support import KERNEL_RELEASE, PRODUCT, install, log_entries, prepare
 from earlier_installation import P, assert_system_files_back
+from payload_zip import GERMAN
 from test_uninstall import install as install_with_system_files
 from test_uninstall import prepare as prepare_with_system_files
 from test_uninstall import uninstall
@@ -111,3 +112,25 @@ def test_a_link_that_only_passes_through_the_product_directory_is_the_systems(sa
     assert sb.is_link(path) and sb.readlink(path) == text
     assert sb.read_text(target) == "the system's %s\n" % what
     assert_system_files_back(sb)
+
+
+# A product directory on a file system of its own (a mount, or moved by the administrator):
+# the backups are copies there, and the system's files must come back with what the file system
+# keeps beside their bytes, the extended attributes (ACLs, security labels, user attributes).
+def test_backups_on_another_file_system_keep_the_extended_attributes(sandbox):
+    sb = sandbox
+    pkg = prepare_with_system_files(sb)
+    sb.mount_tmpfs(P, "16m")
+    attributed = ["/usr/include/capi20.h", "/usr/lib/libcapi20.so.3"]
+    for path in attributed:
+        os.setxattr(sb.host(path), "user.origin", b"distribution package")
+        assert os.getxattr(sb.host(path), "user.origin") == b"distribution package"
+
+    install_with_system_files(sb, pkg)
+    r = sb.run([P + "/uninstall"], env=GERMAN)
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert_system_files_back(sb)
+    for path in attributed:
+        assert os.listxattr(sb.host(path)) == ["user.origin"], path
+        assert os.getxattr(sb.host(path), "user.origin") == b"distribution package", path
