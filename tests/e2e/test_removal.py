@@ -288,7 +288,8 @@ AT_THE_PRODUCTS_NAMES = [
     ("/etc/rc3.d/S19telvar", lambda sb, p: sb.symlink(p, "/srv/other-script"), False),
     ("/etc/rc5.d/S19telvar", lambda sb, p: sb.symlink(p, "../init.d/telvar"), True),
     ("/etc/rc0.d/K08telvar", lambda sb, p: sb.symlink(p, "../init.d/telsvc.rc"), True),
-    ("/etc/rc6.d/K21telvar", lambda sb, p: sb.symlink(p, "/etc/rc.d/telvar"), True),
+    # It leads to somebody else's script (below), which it starts: it stays with that script.
+    ("/etc/rc6.d/K21telvar", lambda sb, p: sb.symlink(p, "/etc/rc.d/telvar"), False),
     ("/etc/init.d/telvar", lambda sb, p: sb.mkdir(p), False),
     ("/etc/rc.d/telvar",
      lambda sb, p: sb.write(p, "#!/bin/sh\n%s/telsvc.rc \"$1\"\n" % P, mode=0o755), False),
