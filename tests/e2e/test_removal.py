@@ -358,3 +358,22 @@ def test_what_stays_outside_fails_the_uninstall(sandbox, directory, logged):
     assert logged in log_entries(sb.log())
     # Everything else is taken away as by any uninstall, the product directory included.
     assert not sb.exists(P)
+
+
+# An init script of the installation's that could not be removed is still the installation's, and
+# so are the run-level links to it: they go, and none of them is reported as somebody else's. Kept
+# links are only those of a script that is somebody else's.
+def test_links_to_the_installations_script_that_stayed_go(sandbox):
+    sb = sandbox
+    put_system_files(sb)
+    make_earlier_installation(sb)
+    put_product_title(sb)
+
+    r = sb.run([P + "/uninstall"], env=GERMAN, read_only=["/etc/init.d"])
+
+    assert r.status == 7, r.stdout + r.stderr
+    assert sb.read_text(INIT_SCRIPT) == expected_text("telvar.init")
+    entries = log_entries(sb.log())
+    assert "Couldn't remove %s" % INIT_SCRIPT in entries
+    assert [e for e in entries if e.startswith("Left /etc/rc")] == []
+    assert [link for link in RC_LINKS if sb.is_link(link)] == []
