@@ -5,15 +5,16 @@ Whatever stands there, the system's files come back as they were, and nothing is
 removed or left behind through such an entry."""
 
 import os
+import struct
 
 import pytest
 
 from deploy_support import KERNEL_RELEASE, PRODUCT, install, log_entries, prepare
-from earlier_installation import P, assert_system_files_back
+from earlier_installation import P, SYSTEM_FILES, assert_system_files_back
 from payload_zip import GERMAN
 from test_uninstall import install as install_with_system_files
 from test_uninstall import prepare as prepare_with_system_files
-from test_uninstall import uninstall
+from test_uninstall import WORK_DIR, uninstall
 
 TREE_HEADERS = "/lib/modules/%s/build/include/linux" % KERNEL_RELEASE
 TREE_HEADER = TREE_HEADERS + "/version.h"
@@ -134,3 +135,84 @@ def test_backups_on_another_file_system_keep_the_extended_attributes(sandbox):
     for path in attributed:
         assert os.listxattr(sb.host(path)) == ["user.origin"], path
         assert os.getxattr(sb.host(path), "user.origin") == b"distribution package", path
+
+
+def posix_acl(*entries):
+    """An access list as the kernel keeps it in an attribute: version 2, then each entry's tag,
+    permissions and id."""
+    return struct.pack("<I", 2) + b"".join(struct.pack("<HHI", *entry) for entry in entries)
+
+
+NO_ID = 0xFFFFFFFF
+USER_OBJ, USER, GROUP_OBJ, MASK, OTHER = 0x01, 0x02, 0x04, 0x10, 0x20
+NOBODY = 65534
+# The system's capi20.h is 0640, root's: nobody reads it only by this list.
+NOBODY_READS = posix_acl((USER_OBJ, 6, NO_ID), (USER, 4, NOBODY), (GROUP_OBJ, 4, NO_ID),
+                         (MASK, 4, NO_ID), (OTHER, 0, NO_ID))
+# A directory's list that every file made in it inherits: nobody may do anything the mode allows.
+NOBODY_INHERITS = posix_acl((USER_OBJ, 7, NO_ID), (USER, 7, NOBODY), (GROUP_OBJ, 5, NO_ID),
+                            (MASK, 7, NO_ID), (OTHER, 5, NO_ID))
+# cap_net_raw, permitted and effective.
+RAW_SOCKETS = struct.pack("<IIIII", 0x02000001, 1 << 13, 0, 0, 0)
+
+SYSTEM_FILE_PATHS = sorted(path for path, entry in SYSTEM_FILES.items() if entry[0] == "file")
+
+
+def attributes(sb, path):
+    host = sb.host(path)
+    return {name: os.getxattr(host, name, follow_symlinks=False)
+            for name in sorted(os.listxattr(host, follow_symlinks=False))}
+
+
+# The product directory on a file system of its own, whose backups are copies: each system file
+# comes back with exactly the attributes it had, whatever the product's file system gives the
+# files made there in the meantime (a default access list on its root).
+ATTRIBUTED = [
+    ("access-list", "/usr/include/capi20.h", "system.posix_acl_access", NOBODY_READS),
+    ("capability", "/usr/lib/libcapi20.so.3", "security.capability", RAW_SOCKETS),
+    ("default-list-where-the-backups-are", P, "system.posix_acl_default", NOBODY_INHERITS),
+]
+
+
+@pytest.mark.parametrize("what, path, name, value", ATTRIBUTED, ids=[r[0] for r in ATTRIBUTED])
+def test_backups_on_another_file_system_bring_back_exactly_the_attributes(sandbox, what, path,
+                                                                         name, value):
+    sb = sandbox
+    pkg = prepare_with_system_files(sb)
+    sb.mount_tmpfs(P, "16m")
+    os.setxattr(sb.host(path), name, value)
+    before = {p: attributes(sb, p) for p in SYSTEM_FILE_PATHS}
+
+    install_with_system_files(sb, pkg)
+    uninstall(sb)
+
+    assert_system_files_back(sb)
+    assert {p: attributes(sb, p) for p in SYSTEM_FILE_PATHS} == before
+
+
+# A product directory on a file system that keeps no extended attributes (a ramfs): a system file
+# with one cannot be backed up whole there, so it stays where it is with its attribute, the move's
+# failure is shown and logged as any failed backup, the installation fails, and nothing of the
+# file is left in the backup tree. The uninstall then finds the system as it was.
+def test_a_backup_that_would_lose_an_attribute_leaves_the_system_file(sandbox):
+    sb = sandbox
+    header = "/usr/include/capi20.h"
+    pkg = prepare_with_system_files(sb)
+    sb.mount_ramfs(P)
+    os.setxattr(sb.host(header), "user.origin", b"distribution package")
+
+    r = sb.run([pkg + "/setup", "-s", "-c"], env=GERMAN, cwd=WORK_DIR)
+
+    assert r.status == 6, r.stdout + r.stderr
+    assert "'%s' couldn't be renamed" % header in r.stderr
+    assert "Couldn't back up %s" % header in log_entries(sb.log())
+    assert not sb.is_link(header) and sb.read(header) == SYSTEM_FILES[header][1]
+    assert attributes(sb, header) == {"user.origin": b"distribution package"}
+    kept = P + "/backup/include"
+    assert not sb.exists(kept) or sb.listdir(kept) == []
+
+    r = sb.run([P + "/uninstall"], env=GERMAN)
+
+    assert r.status == 0, r.stdout + r.stderr
+    assert_system_files_back(sb)
+    assert attributes(sb, header) == {"user.origin": b"distribution package"}

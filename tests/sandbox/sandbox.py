@@ -349,6 +349,14 @@ class Sandbox(Tree):
         subprocess.run(["nsenter", "-t", str(self.holder.pid), "-m", "-r", "-w",
                         "mount", "-t", "tmpfs", "-o", options, "sandbox-tmpfs", path], check=True)
 
+    def mount_ramfs(self, path: str) -> None:
+        """A ramfs at path for the rest of the sandbox's life: a file system that keeps no
+        extended attributes at all."""
+        if not self.exists(path):
+            self.makedirs(path)
+        subprocess.run(["nsenter", "-t", str(self.holder.pid), "-m", "-r", "-w",
+                        "mount", "-t", "ramfs", "-o", "mode=0755", "sandbox-ramfs", path], check=True)
+
     def bind_mount(self, source: str, path: str) -> None:
         """Binds the directory `source` onto `path` for the rest of the sandbox's life: another
         mount of the same file system, seen by every later run."""
