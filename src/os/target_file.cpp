@@ -56,6 +56,14 @@ bool CopyAttribute(Get get, const char* name, int fd) {
     return fsetxattr(fd, name, value.data(), static_cast<size_t>(size), 0) == 0;
 }
 
+// Whether a list of attribute names, as the kernel gives it, holds name.
+bool HasName(const std::vector<char>& names, const char* name) {
+    for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
+        if (strcmp(&names[at], name) == 0) return true;
+    }
+    return false;
+}
+
 // Where nothing can be looked at, nothing is in the way; the creation then names the reason.
 bool IsReplaceable(bool found, const struct stat& entry) {
     return !found || S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode);
@@ -213,6 +221,16 @@ bool TargetFile::TakeExtendedAttributes(int source) {
     if (Descriptor < 0) return false;
     const std::vector<char> names =
         AttributeNames([&](char* list, size_t size) { return flistxattr(source, list, size); });
+    // What the new file got where it was made and the source does not have (a directory's default
+    // access list) goes first: the copy has the source's attributes and no others.
+    const int fd = Descriptor;
+    const std::vector<char> own =
+        AttributeNames([&](char* list, size_t size) { return flistxattr(fd, list, size); });
+    for (size_t at = 0; at < own.size(); at += strlen(&own[at]) + 1) {
+        if (!HasName(names, &own[at]) && fremovexattr(fd, &own[at]) != 0 && errno != ENODATA) {
+            return Fail("copy the extended attributes to", errno);
+        }
+    }
     for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
         auto get = [&](const char* name, void* value, size_t size) {
             return fgetxattr(source, name, value, size);

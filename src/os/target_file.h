@@ -85,8 +85,9 @@ class TargetFile {
     // Gives the new file the extended attributes of the file it replaces (access lists and
     // security labels among them).
     bool KeepExtendedAttributes();
-    // Gives the new file the extended attributes of the open file source, whose copy it is. Set
-    // after the data: a write takes a file's capabilities away.
+    // Gives the new file the extended attributes of the open file source, whose copy it is, and
+    // no others (one inherited where it was made goes). Set after the data: a write takes a
+    // file's capabilities away.
     bool TakeExtendedAttributes(int source);
 
     // Forces the data to the disk, closes the file and renames it over the target. Only a file
