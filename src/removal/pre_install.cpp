@@ -4,6 +4,7 @@
 // directory only what the installation can be shown to have made is removed or replaced.
 #include "removal/pre_install.h"
 
+#include <sys/stat.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -87,10 +88,21 @@ void WithdrawService(const wxString& product, Leftovers& leftovers, SetupLog& lo
     if (wxFileExists(InittabPath) && !RemoveServiceEntry(InittabPath, keptScripts)) {
         leftovers.NoteFailure(wxString::Format(wxT("the service entry from %s"), InittabPath));
     }
-    // The installation's scripts are gone by now, so a link that still leads to a script leads to
-    // somebody else's.
+    // The installation's scripts are gone by now unless one could not be removed, so a link that
+    // still leads to a script other than such a one leads to somebody else's. A link is never a
+    // script itself: the file it leads to is what is compared.
+    std::vector<wxString> stayed;
+    for (const wxString& script : AllPaths(InitScripts())) {
+        if (productsScript(script)) stayed.push_back(script);
+    }
     auto servesTheirs = [&](const wxString& link) {
-        return LeadsToRegularFile(link) && !productsScript(link);
+        struct stat led;
+        if (!LeadsToRegularFile(link) || stat(FsPath(link).c_str(), &led) != 0) return false;
+        return std::none_of(stayed.begin(), stayed.end(), [&](const wxString& script) {
+            struct stat own;
+            return stat(FsPath(script).c_str(), &own) == 0 && own.st_dev == led.st_dev &&
+                   own.st_ino == led.st_ino;
+        });
     };
     for (const wxString& link : AllPaths(RcLinks())) {
         leftovers.RemoveIfMade(
