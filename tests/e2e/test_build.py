@@ -1,6 +1,8 @@
 """The kernel module build end to end: the Makefile by kernel release (and real make reading it),
 the /boot headers, the driver directory, and "make" in the build directory with its failures."""
 
+import os
+
 import pytest
 
 from deploy_support import (BUILD, DIR_PRODUCT, DRIVER, FAILURE_REPORT, KERNEL_RELEASE, PRODUCT,
@@ -122,6 +124,31 @@ def test_boot_headers_replace_the_kernel_trees_own_until_the_uninstall(sandbox, 
     assert sb.read_text(TREE_HEADERS + "/version.h") == "kernel tree version.h\n"
     assert not sb.exists(TREE_HEADERS + "/autoconf.h")
     assert not sb.exists(PRODUCT)
+
+
+# The uninstall gives the tree back its own header as it was, not a copy that the installation
+# made: a kernel tree of the administrator's own build keeps its owner, and make judges every
+# header by its time.
+def test_the_tree_header_comes_back_with_its_owner_and_time(sandbox):
+    sb = sandbox
+    header = TREE_HEADERS + "/version.h"
+    sb.write(header, "kernel tree version.h\n", mode=0o640)
+    sb.chown(header, 1000, 1000)
+    old = 1_000_000_000
+    os.utime(sb.host(header), (old, old))
+    before = os.lstat(sb.host(header))
+    sb.write("/boot/vmlinuz.version.h", "boot version.h\n")
+    r = install(sb, prepare(sb))
+    assert r.status == 0, r.stdout + r.stderr
+    assert sb.read_text(header) == "boot version.h\n"
+
+    r = sb.run([PRODUCT + "/uninstall"])
+
+    assert r.status == 0, r.stdout + r.stderr
+    after = os.lstat(sb.host(header))
+    assert sb.read_text(header) == "kernel tree version.h\n"
+    assert (after.st_uid, after.st_gid, oct(after.st_mode)) == (1000, 1000, oct(before.st_mode))
+    assert after.st_mtime == before.st_mtime
 
 
 # The tree's header changed after the installation (its package was updated, or somebody edited
