@@ -99,6 +99,28 @@ def test_kernel_checks_failing(sandbox, probe_package, case, uname_r, expected_l
     assert probe_files(sb) == ["tool", "tool-x86_64"]
 
 
+# A release the module build can never keep a module for (its characters are not a release's)
+# is no kernel the driver can be installed for, whatever directory its name reaches: the check
+# says so before anything is installed, instead of the build failing after make has run.
+@pytest.mark.parametrize("release", ["6.1.0:custom", "6.1.0 custom"])
+def test_release_that_is_no_kernel_release(sandbox, probe_package, release):
+    sb = sandbox
+    sb.fake("uname", args=["-r"], stdout=release + "\n")
+    sb.makedirs("/lib/modules/%s/build/include" % release)
+
+    r = sb.run([probe_package + "/setup", "-s", "-c"], env=GERMAN)
+
+    assert r.status == 2, r.stdout + r.stderr
+    assert "Installation abgebrochen" in r.stdout
+    assert not sb.exists(PRODUCT)
+    entries = check_entries(sb.log())
+    assert len(entries) == 1 and release in entries[0], entries
+    r = sb.run([probe_package + "/setup", "-s", "-c", "-f"], env=GERMAN)
+    assert r.status == 0, r.stdout + r.stderr
+    assert probe_files(sb) == ["tool", "tool-x86_64"]
+    assert [c for c in sb.journal() if c.prog == "make"] == []
+
+
 def test_kernel_warning_in_the_dialogue(sandbox, probe_package):
     sb = sandbox
     sb.fake("uname", args=["-r"], stdout="6.1.0-noheaders\n")
