@@ -35,7 +35,9 @@ RunPlan CheckSystem(const wxString& oemDir, SetupLog& log) {
     if (plan.KernelRelease.empty()) {
         log.Write(_(Message::NoKernelRelease));
         plan.Components &= ~ComponentDriver;
-    } else if (!wxDirExists(KernelHeadersDir(plan.KernelRelease))) {
+    } else if (!IsKernelRelease(plan.KernelRelease) ||
+               !wxDirExists(KernelHeadersDir(plan.KernelRelease))) {
+        // The module is kept under the release's name, which only a release's characters make.
         log.Write(
             wxString::Format(TranslatedFormat(Message::KernelSourcesMissing), plan.KernelRelease));
         plan.Components &= ~ComponentDriver;
