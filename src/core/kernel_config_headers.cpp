@@ -55,14 +55,15 @@ bool TreeDirsAreReal(const wxString& release, const KernelConfigHeader& header) 
 // A header kept already (a run stopped between keeping and replacing) serves only when it is the
 // tree's file: another file there would be replaced with nothing to give back. It is looked for
 // only in the product's own directories: through a link there, the "kept" header may be the
-// tree's very file, and the record would go wherever the link leads.
+// tree's very file, and the record would go wherever the link leads. The kept header is what
+// goes back, so it keeps the tree's owner, mode and times (make judges a header by its time).
 bool Keep(const wxString& productDir, const wxString& release, const KernelConfigHeader& header,
           SetupLog& log) {
     const wxString kept = KeptHeader(productDir, release, header);
     const wxString tree = TreeHeader(release, header);
-    const bool keptWhole = MakeDirectoriesBelow(productDir, KeptDir(productDir, release)) &&
-                           (EntryExists(kept) ? SameBytes(kept, tree)
-                                              : CopyRegularFile(tree, kept) == CopyResult::Copied);
+    const bool keptWhole =
+        MakeDirectoriesBelow(productDir, KeptDir(productDir, release)) &&
+        (EntryExists(kept) ? SameBytes(kept, tree) : CopyFileWhole(FsPath(tree), FsPath(kept)));
     if (!keptWhole) log.Write(wxString::Format(wxT("Couldn't back up %s"), tree));
     return keptWhole;
 }

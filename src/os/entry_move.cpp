@@ -38,7 +38,7 @@ bool CopyBytes(int from, TargetFile& to, off_t size, int& reason) {
 // Owner, mode, extended attributes (access lists, capabilities, labels) and times as the source
 // had them; the writer sets the mode again after the owner, whose change clears the set-id bits.
 // An attribute the destination's file system will not take fails the copy: the source stays.
-bool CopyFile(const std::string& source, const std::string& destination) {
+bool CopyFileKeepingAll(const std::string& source, const std::string& destination) {
     const int from = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (from < 0) return false;
     struct stat st;
@@ -89,12 +89,16 @@ bool DuplicateEntry(const std::string& source, const std::string& destination) {
     struct stat st;
     if (lstat(source.c_str(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) return CopyLink(source, destination);
-    if (S_ISREG(st.st_mode)) return CopyFile(source, destination);
+    if (S_ISREG(st.st_mode)) return CopyFileKeepingAll(source, destination);
     errno = EXDEV;  // anything else cannot be carried to another file system
     return false;
 }
 
 }  // namespace
+
+bool CopyFileWhole(const std::string& source, const std::string& destination) {
+    return CopyFileKeepingAll(source, destination);
+}
 
 bool MoveEntry(const std::string& source, const std::string& destination) {
     if (rename(source.c_str(), destination.c_str()) == 0) return true;

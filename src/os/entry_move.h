@@ -13,6 +13,11 @@
 // kernel's bytes.
 [[nodiscard]] bool MoveEntry(const std::string& source, const std::string& destination);
 
+// Copies the regular file source (not a link to one) to destination as a move between file
+// systems does, leaving source in place: mode, owner, group, extended attributes and times kept,
+// the copy in place whole or not at all. False otherwise; errno tells why.
+[[nodiscard]] bool CopyFileWhole(const std::string& source, const std::string& destination);
+
 // Moves each named entry of from into to under the same name, as MoveEntry does. Returns the
 // paths in from of the entries that stayed, each reported on the toolkit's log target.
 [[nodiscard]] std::vector<std::string> MoveEntries(const std::string& from, const std::string& to,
