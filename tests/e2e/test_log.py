@@ -6,6 +6,9 @@ import re
 
 import pytest
 
+from payload_zip import GERMAN, log_messages
+from test_kill import started_at_enable
+
 POSIX_TIME = r"[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4}"
 GERMAN_TIME = r"[A-Z][a-z] \d\d [A-Z][a-zä]{2} \d{4} \d\d:\d\d:\d\d \w+"
 
@@ -142,3 +145,31 @@ def test_log_only_in_a_file_of_the_user_or_of_the_homes_owner(sandbox, nobodys_h
                             re.S)
     elif not sandbox.is_link(log):
         assert sandbox.read_text(log) == "keep\n"
+
+
+# Two runs at once write one log: an installation held while systemctl enables the service, after
+# a command whose output fills several of the C library's buffers, and a second run that ends in
+# that time (it answers no at its end of input). Each run's lines reach the file whole, wherever
+# the other run's end falls.
+def test_two_runs_at_once_leave_each_others_lines_whole(sandbox):
+    sb = sandbox
+    output = ["udevcontrol: line %02d %s" % (n, "." * 980) for n in range(12)]
+    sb.fake("udevcontrol", stdout="".join(line + "\n" for line in output))
+    first = started_at_enable(sb)
+    try:
+        second = sb.run([sb.package_dirs[-1] + "/setup"], env=GERMAN, stdin=None)
+    finally:
+        sb.write("/go-on", b"")
+        status = sb.wait(first)
+        first.stdout.close()
+        first.stderr.close()
+    assert (status, second.status) == (0, 3)
+
+    log = sb.read_text("/root/setup.log")
+    lines = log.splitlines()
+    assert [line for line in lines if line.startswith("--- Installer started on ")] == \
+        [line for line in lines if "--- Installer started on " in line], log
+    assert log.count("--- Installer started on ") == 2, log
+    assert [line for line in lines if "udevcontrol: line" in line] == \
+        ["   " + line for line in output], log
+    assert "Exec(systemctl enable telvar) returned 0:" in log_messages(log)
