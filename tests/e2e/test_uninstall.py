@@ -282,10 +282,15 @@ def test_reader_of_the_output_going_away_during_the_copy(sandbox):
     assert_as_after_uninstall(sb)
 
 
+# A root whose /dev was never mounted (a chroot of a rescue system) has no /dev/null to stand in
+# for them: a file or pipe the run opens must not take a free number of the three either.
+@pytest.mark.parametrize("dev_null", [True, False], ids=["dev-null", "no-dev-null"])
 @pytest.mark.parametrize("closed", ["0<&-", "1>&-", "2>&-", "0<&- 1>&- 2>&-"])
-def test_closed_standard_descriptors(sandbox, closed):
+def test_closed_standard_descriptors(sandbox, closed, dev_null):
     sb = sandbox
     pkg = prepare(sb)
+    if not dev_null:
+        sb.remove("/dev/null")
     r = sb.run(["/bin/sh", "-c", 'exec "$0" "$@" ' + closed, pkg + "/setup", "-s", "-c"],
                env=GERMAN, cwd=WORK_DIR)
     assert r.status == 0, r.stdout + r.stderr
