@@ -173,3 +173,20 @@ def test_two_runs_at_once_leave_each_others_lines_whole(sandbox):
     assert [line for line in lines if "udevcontrol: line" in line] == \
         ["   " + line for line in output], log
     assert "Exec(systemctl enable telvar) returned 0:" in log_messages(log)
+
+
+# While a run waits for a command (here systemctl, held until the test says so), the log on disk
+# already names the command and holds whole lines: a run that hangs there and is killed still
+# leaves the record of what it was doing.
+def test_the_log_names_the_command_a_run_waits_for(sandbox):
+    sb = sandbox
+    run = started_at_enable(sb)
+    try:
+        log = sb.read_text("/root/setup.log")
+    finally:
+        sb.write("/go-on", b"")
+        status = sb.wait(run)
+        run.stdout.close()
+        run.stderr.close()
+    assert status == 0
+    assert log.endswith("\n") and log_messages(log)[-1] == "Exec(systemctl enable telvar)", log
