@@ -20,8 +20,8 @@
 
 namespace {
 const wxChar LogFileName[] = wxT("setup.log");
-const char StartLineFormat[] = "--- Installer started on %s\n";
-const char RawLineFormat[] = "   %s\n";
+const char StartLinePrefix[] = "--- Installer started on ";
+const char RawLinePrefix[] = "   ";
 constexpr mode_t LogFileMode = 0644;
 
 // What a character the locale cannot encode becomes in an entry.
@@ -86,7 +86,13 @@ FILE* OpenForAppend(const wxString& path) {
         return nullptr;
     }
     FILE* log = fdopen(fd, "a");
-    if (!log) close(fd);
+    if (!log) {
+        close(fd);
+        return nullptr;
+    }
+    // Another run may write to the same log at the same time: each line goes to the file in one
+    // write of its own, which appends it whole, never the part of a line a full buffer holds.
+    setvbuf(log, nullptr, _IONBF, 0);
     return log;
 }
 }  // namespace
@@ -108,7 +114,7 @@ SetupLog::SetupLog(const wxString& path, time_t startTime)
     if (!File) return;
     std::string timestamp;
     if (!ToLocaleBytes(LogTimestamp(startTime), timestamp)) timestamp.clear();
-    fprintf(File, StartLineFormat, timestamp.c_str());
+    WriteLine(StartLinePrefix + timestamp + "\n");
 }
 
 SetupLog::~SetupLog() {
@@ -122,14 +128,20 @@ void SetupLog::Write(const wxString& message) {
     std::string line;
     static_cast<void>(ToLocaleBytes(LogTimestamp(CurrentTime()) + wxT(": ") + message + wxT("\n"),
                                     line, UnencodableCharacter::Replaced));
-    fwrite(line.data(), 1, line.size(), File);
+    WriteLine(line);
 }
 
 void SetupLog::WriteRawLine(const wxString& text) {
     if (!File) return;
     std::string bytes;
     if (!ToLocaleBytes(text, bytes)) bytes.clear();
-    fprintf(File, RawLineFormat, bytes.c_str());
+    // A line ends at a NUL a command printed, which would make the log a binary file for grep.
+    WriteLine(RawLinePrefix + std::string(bytes.c_str()) + "\n");
+}
+
+// The stream is unbuffered, so the whole line is one write.
+void SetupLog::WriteLine(const std::string& line) {
+    fwrite(line.data(), 1, line.size(), File);
 }
 
 void SetupLog::Flush() {

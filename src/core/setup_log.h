@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 // "setup.log" in the home directory of the user who runs the installer.
 wxString SetupLogPath();
@@ -31,8 +32,8 @@ class SetupLog {
     const wxString& Path() const { return FilePath; }
     bool IsOpen() const { return File != nullptr; }
 
-    // Writes "TIME: message\n" without flushing; a '%' in the message stays as it is. A line that
-    // the locale cannot encode is dropped whole.
+    // Writes "TIME: message\n" to the file at once, as one write; a '%' in the message stays as it
+    // is. A character that the locale cannot encode is written as "?".
     void Write(const wxString& message);
 
     // Writes one raw line "   text\n" of a command's output; an unencodable line is written
@@ -42,6 +43,8 @@ class SetupLog {
     void Flush();
 
   private:
+    void WriteLine(const std::string& line);
+
     wxString FilePath;
     FILE* File = nullptr;
 };
