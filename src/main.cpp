@@ -14,8 +14,10 @@ wxIMPLEMENT_APP_NO_MAIN(SetupApp);
 int main(int argc, char** argv) {
     UseUtf8FileNames();
     OpenMissingStandardDescriptors();
-    SetupApp::SetLauncherStart(RemoveLauncherCopy());
+    // Without /dev/null a closed standard descriptor is a pipe without a reader: from here on a
+    // write to it fails instead of ending the run.
     SurviveBrokenPipe();
+    SetupApp::SetLauncherStart(RemoveLauncherCopy());
     FileNameArguments arguments(argc, argv);
     SetupApp::SetUndecodableArgument(arguments.Undecodable());
     return wxEntry(argc, arguments.Argv());
