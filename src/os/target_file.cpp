@@ -56,12 +56,34 @@ bool CopyAttribute(Get get, const char* name, int fd) {
     return fsetxattr(fd, name, value.data(), static_cast<size_t>(size), 0) == 0;
 }
 
+// Each attribute of names, read with get, set on fd; false at the first that fails (errno).
+template <typename Get>
+bool CopyAttributes(const std::vector<char>& names, Get get, int fd) {
+    for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
+        if (!CopyAttribute(get, &names[at], fd)) return false;
+    }
+    return true;
+}
+
 // Whether a list of attribute names, as the kernel gives it, holds name.
 bool HasName(const std::vector<char>& names, const char* name) {
     for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
         if (strcmp(&names[at], name) == 0) return true;
     }
     return false;
+}
+
+// What fd got where it was made and kept does not have (a directory's default access list) goes,
+// so that a copy has its source's attributes and no others; false when one stays (errno).
+bool RemoveAttributesBut(const std::vector<char>& kept, int fd) {
+    const std::vector<char> own =
+        AttributeNames([&](char* list, size_t size) { return flistxattr(fd, list, size); });
+    for (size_t at = 0; at < own.size(); at += strlen(&own[at]) + 1) {
+        if (!HasName(kept, &own[at]) && fremovexattr(fd, &own[at]) != 0 && errno != ENODATA) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Where nothing can be looked at, nothing is in the way; the creation then names the reason.
@@ -206,13 +228,11 @@ bool TargetFile::KeepExtendedAttributes() {
     const char* target = Target.c_str();
     const std::vector<char> names =
         AttributeNames([&](char* list, size_t size) { return llistxattr(target, list, size); });
-    for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
-        auto get = [&](const char* name, void* value, size_t size) {
-            return lgetxattr(target, name, value, size);
-        };
-        if (!CopyAttribute(get, &names[at], Descriptor)) {
-            return Fail("keep the extended attributes of", errno);
-        }
+    auto get = [&](const char* name, void* value, size_t size) {
+        return lgetxattr(target, name, value, size);
+    };
+    if (!CopyAttributes(names, get, Descriptor)) {
+        return Fail("keep the extended attributes of", errno);
     }
     return true;
 }
@@ -221,23 +241,11 @@ bool TargetFile::TakeExtendedAttributes(int source) {
     if (Descriptor < 0) return false;
     const std::vector<char> names =
         AttributeNames([&](char* list, size_t size) { return flistxattr(source, list, size); });
-    // What the new file got where it was made and the source does not have (a directory's default
-    // access list) goes first: the copy has the source's attributes and no others.
-    const int fd = Descriptor;
-    const std::vector<char> own =
-        AttributeNames([&](char* list, size_t size) { return flistxattr(fd, list, size); });
-    for (size_t at = 0; at < own.size(); at += strlen(&own[at]) + 1) {
-        if (!HasName(names, &own[at]) && fremovexattr(fd, &own[at]) != 0 && errno != ENODATA) {
-            return Fail("copy the extended attributes to", errno);
-        }
-    }
-    for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
-        auto get = [&](const char* name, void* value, size_t size) {
-            return fgetxattr(source, name, value, size);
-        };
-        if (!CopyAttribute(get, &names[at], Descriptor)) {
-            return Fail("copy the extended attributes to", errno);
-        }
+    auto get = [&](const char* name, void* value, size_t size) {
+        return fgetxattr(source, name, value, size);
+    };
+    if (!RemoveAttributesBut(names, Descriptor) || !CopyAttributes(names, get, Descriptor)) {
+        return Fail("copy the extended attributes to", errno);
     }
     return true;
 }
