@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "core/backup_reach.h"
 #include "core/exec.h"
@@ -81,28 +82,28 @@ void WithdrawService(const wxString& product, Leftovers& leftovers, SetupLog& lo
     }
     Remove(product + ServiceControlScriptEntry);
     if (!somebodyElses) Exec(UpdateRcRemoveCommand(), log);
+    // Somebody else's scripts keep the inittab line that runs them. The installation's scripts
+    // are gone by now unless one could not be removed, so a run-level link that still leads to a
+    // file other than such a one leads to somebody else's script, and stays with it; a link is
+    // never a script itself, so the file it leads to is what is compared.
     std::vector<wxString> keptScripts;
+    std::vector<std::pair<dev_t, ino_t>> stayed;
     for (const wxString& script : AllPaths(InitScripts())) {
-        if (theirs(script)) keptScripts.push_back(script);
+        struct stat own;
+        if (theirs(script)) {
+            keptScripts.push_back(script);
+        } else if (productsScript(script) && stat(FsPath(script).c_str(), &own) == 0) {
+            stayed.emplace_back(own.st_dev, own.st_ino);
+        }
     }
     if (wxFileExists(InittabPath) && !RemoveServiceEntry(InittabPath, keptScripts)) {
         leftovers.NoteFailure(wxString::Format(wxT("the service entry from %s"), InittabPath));
     }
-    // The installation's scripts are gone by now unless one could not be removed, so a link that
-    // still leads to a script other than such a one leads to somebody else's. A link is never a
-    // script itself: the file it leads to is what is compared.
-    std::vector<wxString> stayed;
-    for (const wxString& script : AllPaths(InitScripts())) {
-        if (productsScript(script)) stayed.push_back(script);
-    }
     auto servesTheirs = [&](const wxString& link) {
         struct stat led;
-        if (!LeadsToRegularFile(link) || stat(FsPath(link).c_str(), &led) != 0) return false;
-        return std::none_of(stayed.begin(), stayed.end(), [&](const wxString& script) {
-            struct stat own;
-            return stat(FsPath(script).c_str(), &own) == 0 && own.st_dev == led.st_dev &&
-                   own.st_ino == led.st_ino;
-        });
+        if (stat(FsPath(link).c_str(), &led) != 0 || !S_ISREG(led.st_mode)) return false;
+        return std::find(stayed.begin(), stayed.end(), std::make_pair(led.st_dev, led.st_ino)) ==
+               stayed.end();
     };
     for (const wxString& link : AllPaths(RcLinks())) {
         leftovers.RemoveIfMade(
